@@ -1,0 +1,16 @@
+# Warnings, sanitizers and the fuzzing switch shared by every target.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                    -Wcast-align -Woverloaded-virtual)
+if(PDASELECT_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(PDASELECT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_compile_definitions(QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+                        QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)

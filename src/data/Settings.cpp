@@ -1,0 +1,42 @@
+#include "Settings.h"
+
+#include "Exception.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+QSettings LedgroveSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrelon"),
+                     QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
+}
+
+#ifdef Q_OS_UNIX
+bool OthersCanRead(const QString& fileName) {
+    const QFileDevice::Permissions permissions = QFile::permissions(fileName);
+    return permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+#endif
+
+} // namespace
+
+QString SettingsLocation() { return LedgroveSettings().fileName(); }
+
+QString ReadLocalDataPath() {
+    return LedgroveSettings().value(QStringLiteral("LocalDataPath")).toString();
+}
+
+std::optional<QString> ReadSecretSetting(const QString& name) {
+    const QSettings settings = LedgroveSettings();
+    if (!settings.contains(name))
+        return std::nullopt;
+#ifdef Q_OS_UNIX
+    if (OthersCanRead(settings.fileName()))
+        throw EConfigError(QStringLiteral("The settings file %1 holds the secret \"%2\" but other "
+                                          "users can read it. Make it readable by its owner only "
+                                          "(chmod 600) and try again.")
+                               .arg(settings.fileName(), name));
+#endif
+    return settings.value(name).toString();
+}

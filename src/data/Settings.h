@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The workstation's settings of the Ledgrove client: on Windows the registry key
+// HKCU\Software\Kestrelon\Norvane\Ledgrove\Ledgrove Client, elsewhere the native QSettings file
+// of that organisation and application. The library only reads them.
+
+// Where the settings live (a file path on Linux, the registry key on Windows).
+QString SettingsLocation();
+
+// "LocalDataPath"; empty when the value is missing.
+QString ReadLocalDataPath();
+
+// A secret value ("DatabasePassword", "HandheldPassphrase"); nullopt when it is missing.
+// Throws EConfigError when the value is present in a settings file that group or others can read.
+std::optional<QString> ReadSecretSetting(const QString& name);
