@@ -13,16 +13,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
 
 constexpr qsizetype DigestLength = 32;
 constexpr qsizetype BlockSize = 8;
-
-// Ciphertext is turned into Base64 in slices of whole 3-byte groups, which gives the same text as
-// encoding it at once, and each slice's text is digested while it is still in the cache.
-constexpr qsizetype Base64Slice = 3 * 16 * 1024;
 
 QByteArray ReadHandheldPassphrase() {
     const QString name = QStringLiteral("HandheldPassphrase");
@@ -53,6 +50,49 @@ TLbBlowfish ContainerCipher(const QByteArray& passphrase) {
     return cipher;
 }
 
+// Turns ciphertext into the file text in one pass: the ciphertext is collected in slices of whole
+// 3-byte groups, which Qt's Base64 turns into the same text as encoding it all at once, and each
+// slice is digested while it is still in the cache.
+class TBodyWriter {
+public:
+    explicit TBodyWriter(qsizetype cipherLength) {
+        text_.reserve(DigestLength + 4 * ((cipherLength + 2) / 3));
+        text_.resize(DigestLength);
+    }
+
+    // Room for FreeBlocks() blocks; Commit(n) takes the first n of them.
+    quint8* Space() { return slice_.data() + used_; }
+    qsizetype FreeBlocks() const { return (SliceLength - used_) / BlockSize; }
+    void Commit(qsizetype blocks) {
+        used_ += BlockSize * blocks;
+        if (used_ == SliceLength)
+            Flush();
+    }
+
+    QByteArray Finish() {
+        Flush();
+        const QByteArray prefix = digest_.HexDigest();
+        std::copy(prefix.begin(), prefix.end(), text_.begin());
+        return std::move(text_);
+    }
+
+private:
+    static constexpr qsizetype SliceLength = 3 * BlockSize * 2048;
+
+    void Flush() {
+        const QByteArray base64 =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(slice_.data()), used_).toBase64();
+        digest_.Add(base64);
+        text_.append(base64);
+        used_ = 0;
+    }
+
+    std::array<quint8, SliceLength> slice_;
+    qsizetype used_ = 0;
+    TLbMD5 digest_;
+    QByteArray text_;
+};
+
 } // namespace
 
 TDataDocument::TDataDocument() : TDataDocument(ReadHandheldPassphrase()) {}
@@ -64,42 +104,33 @@ QByteArray TDataDocument::Encode(QByteArrayView plain) const {
     const TLbBlowfish cipher = ContainerCipher(passphrase_);
     const qsizetype fullBlocks = plain.size() / BlockSize;
     const qsizetype rest = plain.size() % BlockSize;
-
-    QByteArray cipherText(BlockSize * (fullBlocks + 2), Qt::Uninitialized);
-    auto* out = reinterpret_cast<quint8*>(cipherText.data());
+    TBodyWriter body(BlockSize * (fullBlocks + 2));
 
     // The chaining block: two successive tick readings, enciphered alone.
     const quint32 firstTick = tickCount_();
     const quint32 secondTick = tickCount_();
-    qToLittleEndian(firstTick, out);
-    qToLittleEndian(secondTick, out + 4);
-    cipher.EncryptBlock(out);
     TLbBlock chain;
-    std::copy_n(out, BlockSize, chain.begin());
+    qToLittleEndian(firstTick, chain.data());
+    qToLittleEndian(secondTick, chain.data() + 4);
+    cipher.EncryptBlock(chain.data());
+    std::copy(chain.begin(), chain.end(), body.Space());
+    body.Commit(1);
 
-    cipher.Encrypt(reinterpret_cast<const quint8*>(plain.data()), out + BlockSize, fullBlocks,
-                   chain);
+    const auto* in = reinterpret_cast<const quint8*>(plain.data());
+    for (qsizetype done = 0; done < fullBlocks;) {
+        const qsizetype blocks = std::min(fullBlocks - done, body.FreeBlocks());
+        cipher.Encrypt(in + BlockSize * done, body.Space(), blocks, chain);
+        body.Commit(blocks);
+        done += blocks;
+    }
 
     // The final block: the remaining bytes, zero fill, their count in byte 7.
     TLbBlock last{};
-    std::copy_n(plain.data() + BlockSize * fullBlocks, rest, last.begin());
+    std::copy_n(in + BlockSize * fullBlocks, rest, last.begin());
     last[7] = static_cast<quint8>(rest);
-    cipher.Encrypt(last.data(), out + BlockSize * (fullBlocks + 1), 1, chain);
-
-    QByteArray text;
-    text.reserve(DigestLength + 4 * ((cipherText.size() + 2) / 3));
-    text.resize(DigestLength);
-    TLbMD5 digest;
-    for (qsizetype at = 0; at < cipherText.size(); at += Base64Slice) {
-        const qsizetype length = std::min(Base64Slice, cipherText.size() - at);
-        const QByteArray base64 =
-            QByteArray::fromRawData(cipherText.constData() + at, length).toBase64();
-        digest.Add(base64);
-        text.append(base64);
-    }
-    const QByteArray prefix = digest.HexDigest();
-    std::copy(prefix.begin(), prefix.end(), text.begin());
-    return text;
+    cipher.Encrypt(last.data(), body.Space(), 1, chain);
+    body.Commit(1);
+    return body.Finish();
 }
 
 void TDataDocument::Decode(QByteArrayView data) {

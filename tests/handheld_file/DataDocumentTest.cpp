@@ -78,7 +78,9 @@ TEST(DataDocument, RoundTripsEveryShortLengthWithTheLayoutsLengths) {
 }
 
 TEST(DataDocument, RoundTripsLargePlaintexts) {
-    for (const qsizetype n : {1000, 4096, 65536 + 5, 1024 * 1024}) {
+    // Among them ciphertexts of exactly 48 KiB and of one block more, where the writer's Base64
+    // slices end.
+    for (const qsizetype n : {1000, 4096, 48 * 1024 - 16, 48 * 1024 - 8, 65536 + 5, 1024 * 1024}) {
         TDataDocument document(TestPassphrase);
         const QByteArray plain = SamplePlaintext(n);
         const QByteArray text = document.Encode(plain);
