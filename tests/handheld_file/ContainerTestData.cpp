@@ -3,6 +3,9 @@
 #include "DataDocument.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
 
 const QByteArray TestPassphrase = QByteArrayLiteral("Ledgrove-handheld-test-phrase-0034");
 
@@ -33,4 +36,10 @@ QByteArray SamplePlaintext(qsizetype length) {
     for (qsizetype i = 0; i < length; ++i)
         bytes[i] = static_cast<char>(i % 4 == 1 ? 0 : i * 7);
     return bytes;
+}
+
+void WriteTestFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }

@@ -29,6 +29,9 @@ QByteArray CipherBytes(const QByteArray& containerText);
 // Varied bytes, every fourth of them zero.
 QByteArray SamplePlaintext(qsizetype length);
 
+// Creates or replaces a file with the given bytes; a failure fails the test.
+void WriteTestFile(const QString& path, const QByteArray& bytes);
+
 // Readable failure messages for byte strings.
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
     *out << '"' << bytes.toPercentEncoding(" !#$&'()*+,/:;=?@[]{}<>^`|~").constData() << '"';

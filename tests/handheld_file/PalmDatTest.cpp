@@ -23,16 +23,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         passphraseFile_ = PathOf(QStringLiteral("passphrase"));
-        WriteFile(passphraseFile_, TestPassphrase + '\n');
+        WriteTestFile(passphraseFile_, TestPassphrase + '\n');
     }
 
     QString PathOf(const QString& name) const { return dir_.filePath(name); }
-
-    static void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
 
     static TRun Run(const QStringList& arguments) {
         QProcess process;
@@ -79,7 +73,7 @@ TEST_F(PalmDat, DecodeWritesTheDocumentsBytes) {
 
 TEST_F(PalmDat, InvalidFileExitsWithOneAndNamesIt) {
     const QString path = PathOf(QStringLiteral("damaged.dat"));
-    WriteFile(path, "202ADE33A5367E170BB369550069338DD1VC1I+H/ikEAwIBCAcGBQ=A");
+    WriteTestFile(path, "202ADE33A5367E170BB369550069338DD1VC1I+H/ikEAwIBCAcGBQ=A");
 
     const TRun decode = RunWithPassphrase({QStringLiteral("decode"), path});
     EXPECT_EQ(decode.exitCode, 1);
@@ -100,7 +94,7 @@ TEST_F(PalmDat, CheckOfAValidFileExitsWithZero) {
 
 TEST_F(PalmDat, WrongPassphraseIsAnInvalidFileNotAnError) {
     const QString path = ValidFile("<palmdata/>");
-    WriteFile(passphraseFile_, "some other passphrase\n");
+    WriteTestFile(passphraseFile_, "some other passphrase\n");
     EXPECT_EQ(RunWithPassphrase({QStringLiteral("check"), path}).exitCode, 1);
 }
 
@@ -117,7 +111,7 @@ TEST_F(PalmDat, EncodeWritesAContainerForTheInputsBytes) {
     const QString in = PathOf(QStringLiteral("selection.xml"));
     const QString out = PathOf(QStringLiteral("palm.dat"));
     const QByteArray plain = SamplePlaintext(77);
-    WriteFile(in, plain);
+    WriteTestFile(in, plain);
     const TRun run = RunWithPassphrase({QStringLiteral("encode"), in, out});
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
 
@@ -132,7 +126,7 @@ TEST_F(PalmDat, EncodeWritesAContainerForTheInputsBytes) {
 
 TEST_F(PalmDat, EncodeFailuresExitWithTwo) {
     const QString in = PathOf(QStringLiteral("selection.xml"));
-    WriteFile(in, "<palmdata/>");
+    WriteTestFile(in, "<palmdata/>");
     const QString out = PathOf(QStringLiteral("missing-folder/palm.dat"));
     const TRun unwritable = RunWithPassphrase({QStringLiteral("encode"), in, out});
     EXPECT_EQ(unwritable.exitCode, 2);
@@ -151,11 +145,11 @@ TEST_F(PalmDat, PassphraseFileGivesItsFirstLineWithoutTheLineEnd) {
     const QByteArray passphraseFiles[] = {TestPassphrase, TestPassphrase + "\r\n",
                                           TestPassphrase + "\nsecond line\n"};
     for (const QByteArray& contents : passphraseFiles) {
-        WriteFile(passphraseFile_, contents);
+        WriteTestFile(passphraseFile_, contents);
         EXPECT_EQ(RunWithPassphrase({QStringLiteral("check"), path}).exitCode, 0)
             << contents.toPercentEncoding().constData();
     }
-    WriteFile(passphraseFile_, "\n" + TestPassphrase);
+    WriteTestFile(passphraseFile_, "\n" + TestPassphrase);
     const TRun empty = RunWithPassphrase({QStringLiteral("check"), path});
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_TRUE(empty.err.contains(QFile::encodeName(passphraseFile_))) << empty.err.constData();

@@ -21,12 +21,6 @@ class SaveToFile : public ::testing::Test {
 protected:
     QString PathOf(const QString& name) const { return dir_.filePath(name); }
 
-    static void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
     static QByteArray ReadFile(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -41,7 +35,8 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
     }
 
-    // An old, valid file, and the message of the EFileError that saving over it throws.
+    // Saves `plain` over the file at `path`, which must fail with EFileError and leave `oldText`
+    // in place; returns the error's message.
     QString FailToReplace(const QString& path, const QByteArray& oldText, const QByteArray& plain) {
         TDataDocument document = KnownAnswerDocument();
         try {
@@ -121,7 +116,7 @@ TEST_F(SaveToFile, NewFileIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
     EXPECT_EQ(ModeOf(fresh), 0600u);
 
     const QString replaced = PathOf(QStringLiteral("old.dat"));
-    WriteFile(replaced, "old");
+    WriteTestFile(replaced, "old");
     ChangeMode(replaced, 0640);
     KnownAnswerDocument().SaveToFile(replaced, "new");
     EXPECT_EQ(ModeOf(replaced), 0640u);
@@ -129,7 +124,7 @@ TEST_F(SaveToFile, NewFileIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
 }
 
 TEST_F(SaveToFile, CannotCreateNamesThePath) {
-    WriteFile(PathOf(QStringLiteral("plain-file")), "not a folder");
+    WriteTestFile(PathOf(QStringLiteral("plain-file")), "not a folder");
     for (const QString& path : {PathOf(QStringLiteral("plain-file/palm.dat")),
                                 PathOf(QStringLiteral("missing-folder/palm.dat"))}) {
         TDataDocument document = KnownAnswerDocument();
@@ -148,7 +143,7 @@ TEST_F(SaveToFile, FolderThatCannotBeWrittenKeepsTheOldFile) {
     const QString path = folder + QStringLiteral("/palm.dat");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QByteArray oldText = KnownAnswerDocument().Encode("old selection");
-    WriteFile(path, oldText);
+    WriteTestFile(path, oldText);
     // Only the folder forbids the save: the file itself may be written by anyone.
     ChangeMode(path, 0666);
     ChangeMode(dir_.path(), 0755);
@@ -168,7 +163,7 @@ TEST_F(SaveToFile, FolderThatCannotBeWrittenKeepsTheOldFile) {
 TEST_F(SaveToFile, WriteFailingMidwayKeepsTheOldFileAndLeavesNothingBehind) {
     const QString path = PathOf(QStringLiteral("palm.dat"));
     const QByteArray oldText = KnownAnswerDocument().Encode("old selection");
-    WriteFile(path, oldText);
+    WriteTestFile(path, oldText);
 
     // A text that fits Qt's write buffer fails when flushed, a larger one while written.
     for (const qsizetype plainSize : {300, 64 * 1024}) {

@@ -54,12 +54,17 @@ QByteArray ReadPassphraseFile(const QString& path) {
     return passphrase;
 }
 
-int Decode(TDataDocument& document, const QString& path) {
+// Loads the file; when it is not a valid handheld data file, says so on `stream`.
+bool LoadValid(TDataDocument& document, const QString& path, std::FILE* stream) {
     document.LoadFromFile(path);
-    if (!document.Valid()) {
-        PrintLine(stderr, QStringLiteral("%1 is not a valid handheld data file.").arg(path));
+    if (!document.Valid())
+        PrintLine(stream, QStringLiteral("%1 is not a valid handheld data file.").arg(path));
+    return document.Valid();
+}
+
+int Decode(TDataDocument& document, const QString& path) {
+    if (!LoadValid(document, path, stderr))
         return ExitInvalid;
-    }
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) ||
         out.write(document.Content()) != document.Content().size() || !out.flush())
@@ -74,11 +79,8 @@ int Encode(TDataDocument& document, const QString& inPath, const QString& outPat
 }
 
 int Check(TDataDocument& document, const QString& path) {
-    document.LoadFromFile(path);
-    if (!document.Valid()) {
-        PrintLine(stdout, QStringLiteral("%1 is not a valid handheld data file.").arg(path));
+    if (!LoadValid(document, path, stdout))
         return ExitInvalid;
-    }
     PrintLine(stdout, QStringLiteral("%1 is a valid handheld data file.").arg(path));
     return ExitSuccess;
 }
