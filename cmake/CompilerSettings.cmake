@@ -1,7 +1,9 @@
 # Warnings, sanitizers and the fuzzing switch shared by every target.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-                    -Wcast-align -Woverloaded-virtual)
+                    -Wcast-align -Woverloaded-virtual
+                    # Designated initializers leave the fields they do not name at their defaults.
+                    -Wno-missing-field-initializers)
 if(PDASELECT_WERROR)
   add_compile_options(-Werror)
 endif()

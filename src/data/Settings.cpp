@@ -21,7 +21,9 @@ bool OthersCanRead(const QString& fileName) {
 
 } // namespace
 
-QString SettingsLocation() { return LedgroveSettings().fileName(); }
+QString SettingsLocation() {
+    return LedgroveSettings().fileName();
+}
 
 QString ReadLocalDataPath() {
     return LedgroveSettings().value(QStringLiteral("LocalDataPath")).toString();

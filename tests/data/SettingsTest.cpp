@@ -1,5 +1,6 @@
-#include "Exception.h"
 #include "Settings.h"
+
+#include "Exception.h"
 #include "TestSettings.h"
 
 #include <QFile>
@@ -13,16 +14,20 @@ TEST(Settings, MissingValuesReadAsEmpty) {
 }
 
 TEST(Settings, ReadsTheLedgroveClientFile) {
-    const QString file = WriteTestSettings({{QStringLiteral("LocalDataPath"), QStringLiteral("/srv/local")},
-                                            {QStringLiteral("HandheldPassphrase"), QStringLiteral("phrase")}});
-    EXPECT_TRUE(file.endsWith(QStringLiteral("/Kestrelon/Norvane/Ledgrove/Ledgrove Client.conf"))) << file.toStdString();
+    const QString file =
+        WriteTestSettings({{QStringLiteral("LocalDataPath"), QStringLiteral("/srv/local")},
+                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("phrase")}});
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Kestrelon/Norvane/Ledgrove/Ledgrove Client.conf")))
+        << file.toStdString();
     EXPECT_EQ(ReadLocalDataPath(), QStringLiteral("/srv/local"));
     EXPECT_EQ(ReadSecretSetting(QStringLiteral("HandheldPassphrase")), QStringLiteral("phrase"));
 }
 
 TEST(Settings, RefusesASecretInAFileOthersCanRead) {
-    const QString file = WriteTestSettings({{QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const QString file =
+        WriteTestSettings({{QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup);
     try {
         ReadSecretSetting(QStringLiteral("DatabasePassword"));
         FAIL() << "a group-readable secret was accepted";
@@ -32,6 +37,7 @@ TEST(Settings, RefusesASecretInAFileOthersCanRead) {
     }
     // Without a secret in it, the same file is fine for the local data path.
     WriteTestSettings({{QStringLiteral("LocalDataPath"), QStringLiteral("/x")}});
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadOther);
     EXPECT_EQ(ReadLocalDataPath(), QStringLiteral("/x"));
 }

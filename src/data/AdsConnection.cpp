@@ -1,0 +1,97 @@
+#include "AdsConnection.h"
+
+#include "AdsDataSet.h"
+#include "EngineError.h"
+#include "Exception.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace {
+
+QString NewConnectionName() {
+    static std::atomic<unsigned> counter{0};
+    return QStringLiteral("pdaselect-%1").arg(++counter);
+}
+
+} // namespace
+
+TAdsConnection::TAdsConnection() : connectionName_(NewConnectionName()) {}
+
+TAdsConnection::~TAdsConnection() {
+    Drop();
+}
+
+void TAdsConnection::SetConnectPath(const QString& path) {
+    if (connected_)
+        throw EDatabaseError(QStringLiteral("The connection path cannot change while connected."));
+    connectPath_ = path;
+}
+
+void TAdsConnection::SetIsConnected(bool connected) {
+    if (connected == connected_)
+        return;
+    if (connected)
+        Open();
+    else
+        Drop();
+}
+
+QString TAdsConnection::DatabaseFolderOf(const QString& connectPath) {
+    const qsizetype length = connectPath.size();
+    const bool namesDictionary =
+        length > 4 && connectPath.at(length - 4) == QLatin1Char('.') &&
+        connectPath.right(3).compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0;
+    if (!namesDictionary)
+        return connectPath;
+    qsizetype cut = connectPath.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        cut = connectPath.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        return QLatin1Char('.') + QDir::separator();
+    return connectPath.left(cut);
+}
+
+QSqlDatabase TAdsConnection::Database() const {
+    if (!connected_)
+        throw EDatabaseError(QStringLiteral("The firm database is not connected."));
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void TAdsConnection::Open() {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(connectPath_);
+        if (ReadOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        bool ok = db.open();
+        QString message = ok ? QString() : EngineMessage(db.lastError());
+        if (ok) {
+            // SQLite opens lazily: reading the schema is what shows a file that is no database.
+            QSqlQuery probe(db);
+            ok = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            if (!ok)
+                message = EngineMessage(probe.lastError());
+        }
+        if (!ok) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            throw EDatabaseError(message);
+        }
+    }
+    connected_ = true;
+}
+
+void TAdsConnection::Drop() {
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    for (TAdsDataSet* dataSet : dataSets_)
+        dataSet->ReleaseStatements();
+    QSqlDatabase::database(connectionName_, false).close();
+    QSqlDatabase::removeDatabase(connectionName_);
+    connected_ = false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFlags>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+class TAdsDataSet;
+
+enum class TAdsServerType { stREMOTE = 0x1, stLOCAL = 0x2 };
+Q_DECLARE_FLAGS(TAdsServerTypes, TAdsServerType)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TAdsServerTypes)
+
+// The connection to a firm's data dictionary. On the embedded engine the data dictionary is the
+// SQLite file itself; a read-only connection opens it read-only, so no statement can change it.
+class TAdsConnection {
+public:
+    TAdsConnection();
+    ~TAdsConnection();
+    TAdsConnection(const TAdsConnection&) = delete;
+    TAdsConnection& operator=(const TAdsConnection&) = delete;
+
+    TAdsServerTypes AdsServerTypes = TAdsServerType::stLOCAL;
+    bool LoginPrompt = false;
+    // Kept for a server engine; the embedded engine has no users.
+    QString Username;
+    QString Password;
+    bool ReadOnly = true;
+
+    const QString& ConnectPath() const { return connectPath_; }
+    // Throws EDatabaseError while connected.
+    void SetConnectPath(const QString& path);
+
+    bool IsConnected() const { return connected_; }
+    // Connecting opens the data dictionary or throws EDatabaseError with the engine's message.
+    void SetIsConnected(bool connected);
+
+    // The connect path without a final data dictionary file name.
+    QString DatabaseFolder() const { return DatabaseFolderOf(connectPath_); }
+    static QString DatabaseFolderOf(const QString& connectPath);
+
+    // The engine's handle, for the connection's queries and tables.
+    QSqlDatabase Database() const;
+
+private:
+    friend class TAdsDataSet;
+    void Open();
+    void Drop();
+
+    QString connectionName_;
+    QString connectPath_;
+    bool connected_ = false;
+    std::vector<TAdsDataSet*> dataSets_;
+};

@@ -1,0 +1,48 @@
+#include "Preferences.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFile>
+
+TPreferences::TPreferences(const QString& localDataPath)
+    : PreferencesFile(PreferencesFileFor(localDataPath)) {
+    LoadPreferences();
+}
+
+QString TPreferences::PreferencesFileFor(const QString& localDataPath) {
+    QString path = localDataPath;
+    if (path.endsWith(QDir::separator()))
+        path.chop(1);
+    return path + QDir::separator() + QLatin1String("PDA") + QDir::separator() +
+           QLatin1String("pref.dat");
+}
+
+void TPreferences::LoadPreferences() {
+    QFile file(PreferencesFile);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file %1: %2")
+                             .arg(QDir::toNativeSeparators(PreferencesFile), file.errorString()));
+    const QByteArray bytes = file.read(3);
+    std::uint8_t* flags[] = {&ClientLookupByName, &EmployeeLookupByName, &GroupLookupByName};
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        *flags[i] = static_cast<std::uint8_t>(bytes.at(i));
+}
+
+void TPreferences::SavePreferences() const {
+    const QString folder = PreferencesFile.left(PreferencesFile.lastIndexOf(QDir::separator()));
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+    QFile file(PreferencesFile);
+    const char bytes[] = {static_cast<char>(ClientLookupByName),
+                          static_cast<char>(EmployeeLookupByName),
+                          static_cast<char>(GroupLookupByName)};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError(QStringLiteral("Cannot create file %1: %2")
+                             .arg(QDir::toNativeSeparators(PreferencesFile), file.errorString()));
+    if (file.write(bytes, sizeof bytes) != qint64{sizeof bytes} || !file.flush())
+        throw EFileError(QStringLiteral("Cannot write file %1: %2")
+                             .arg(QDir::toNativeSeparators(PreferencesFile), file.errorString()));
+}

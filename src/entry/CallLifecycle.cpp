@@ -1,0 +1,101 @@
+#include "CallLifecycle.h"
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "Settings.h"
+#include "dmLedgrove.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+// An object of the running call, published through its module-level reference while it lives.
+template <class T>
+class TCallObject {
+public:
+    explicit TCallObject(T*& reference) : reference_(reference) {}
+    ~TCallObject() { Free(); }
+    TCallObject(const TCallObject&) = delete;
+    TCallObject& operator=(const TCallObject&) = delete;
+
+    T& Create() {
+        object_ = std::make_unique<T>();
+        reference_ = object_.get();
+        return *object_;
+    }
+    void Free() {
+        if (!object_)
+            return;
+        object_.reset();
+        reference_ = nullptr;
+    }
+    T* operator->() const { return object_.get(); }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T*& reference_;
+    std::unique_ptr<T> object_;
+};
+
+template <class Step>
+void ShowingErrors(Step step) noexcept {
+    try {
+        try {
+            step();
+        } catch (const Exception& e) {
+            ShowMessage(e.Message());
+        } catch (const std::exception& e) {
+            ShowMessage(QString::fromLocal8Bit(e.what()));
+        }
+    } catch (...) {
+        // Showing the message failed as well; nothing may reach the host.
+    }
+}
+
+void Connect(TCorvaModule& module, const QString& connectionPath) {
+    try {
+        module.AdsConn.SetIsConnected(false);
+        module.AdsConn.Password =
+            ReadSecretSetting(QStringLiteral("DatabasePassword")).value_or(QString());
+        module.AdsConn.SetConnectPath(connectionPath);
+        module.AdsConn.SetIsConnected(true);
+    } catch (const Exception&) {
+        ShowMessage(QStringLiteral("Unable to connect to datapath: ") + connectionPath);
+        throw;
+    }
+}
+
+} // namespace
+
+QString ConnectionPathFor(const QString& dataPath) {
+    QString path = dataPath;
+    if (path.endsWith(QDir::separator()))
+        path.chop(1);
+    return path + QDir::separator() + QLatin1String("Ledgrove.ADD");
+}
+
+void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
+    const QString connectionPath = ConnectionPathFor(arguments.DataPath);
+    TCallObject<TCorvaModule> corvaModule(CorvaModule);
+
+    ShowingErrors([&] {
+        TCorvaModule& module = corvaModule.Create();
+        Connect(module, connectionPath);
+        module.UserEmpID = arguments.EmpID;
+        module.ProjectCondition = arguments.ProjectCondition;
+        module.TaskCondition = arguments.TaskCondition;
+        module.GetFirmOptions();
+    });
+
+    ShowingErrors([&] {
+        if (corvaModule)
+            corvaModule->AdsConn.SetIsConnected(false);
+    });
+    ShowingErrors([&] {
+        if (corvaModule)
+            corvaModule->Preferences->SavePreferences();
+    });
+    ShowingErrors([&] { corvaModule.Free(); });
+}

@@ -1,0 +1,123 @@
+#include "AdsConnection.h"
+
+#include "AdsQuery.h"
+#include "Exception.h"
+#include "ModuleFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray FileDigest(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5);
+}
+
+} // namespace
+
+TEST(DatabaseFolder, RemovesAFinalDataDictionaryName) {
+    const QString sep = QDir::separator();
+    struct Case {
+        QString path;
+        QString folder;
+    } cases[] = {
+        {QStringLiteral("C:\\Data\\Ledgrove.ADD"), QStringLiteral("C:\\Data")},
+        {QStringLiteral("/srv/firm/Ledgrove.ADD"), QStringLiteral("/srv/firm")},
+        {QStringLiteral("/srv/firm/ledgrove.add"), QStringLiteral("/srv/firm")},
+        {QStringLiteral("/srv/firm/Ledgrove.aDd"), QStringLiteral("/srv/firm")},
+        // With both separators the last "/" decides.
+        {QStringLiteral("C:\\Data/sub\\Ledgrove.ADD"), QStringLiteral("C:\\Data")},
+        // A doubled separator before the name leaves one behind.
+        {QStringLiteral("C:\\Data\\\\Ledgrove.ADD"), QStringLiteral("C:\\Data\\")},
+        {QStringLiteral("\\Ledgrove.ADD"), QString()},
+        {QStringLiteral("Ledgrove.ADD"), QLatin1Char('.') + sep},
+        {QStringLiteral("a.ADD"), QLatin1Char('.') + sep},
+        // Four characters or fewer, or no ".ADD" ending: unchanged.
+        {QStringLiteral(".ADD"), QStringLiteral(".ADD")},
+        {QStringLiteral("/srv/firm/Ledgrove.DAT"), QStringLiteral("/srv/firm/Ledgrove.DAT")},
+        {QStringLiteral("/srv/firm/LedgroveADD"), QStringLiteral("/srv/firm/LedgroveADD")},
+        {QStringLiteral("/srv/firm/"), QStringLiteral("/srv/firm/")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TAdsConnection::DatabaseFolderOf(c.path), c.folder) << c.path.toStdString();
+}
+
+TEST(AdsConnection, OpensTheDictionaryAndReportsItsFolder) {
+    TTempFirm firm;
+    TAdsConnection connection;
+    connection.SetConnectPath(firm.DictionaryPath());
+    connection.SetIsConnected(true);
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_EQ(connection.DatabaseFolder(), firm.Folder());
+    EXPECT_THROW(connection.SetConnectPath(QStringLiteral("/elsewhere/Ledgrove.ADD")),
+                 EDatabaseError);
+    connection.SetIsConnected(false);
+    EXPECT_FALSE(connection.IsConnected());
+    connection.SetConnectPath(QStringLiteral("/elsewhere/Ledgrove.ADD"));
+    EXPECT_EQ(connection.ConnectPath(), QStringLiteral("/elsewhere/Ledgrove.ADD"));
+}
+
+TEST(AdsConnection, FailuresCarryTheEngineMessage) {
+    QTemporaryDir dir;
+    const QString notADatabase = QDir(dir.path()).filePath(QStringLiteral("Ledgrove.ADD"));
+    QFile file(notADatabase);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    struct Case {
+        QString path;
+        QString message;
+    } cases[] = {
+        {QDir(dir.path()).filePath(QStringLiteral("missing/Ledgrove.ADD")),
+         QStringLiteral("unable to open database file")},
+        {QDir(dir.path()).filePath(QStringLiteral("Missing.ADD")),
+         QStringLiteral("unable to open database file")},
+        {notADatabase, QStringLiteral("file is not a database")},
+    };
+    for (const Case& c : cases) {
+        TAdsConnection connection;
+        connection.SetConnectPath(c.path);
+        try {
+            connection.SetIsConnected(true);
+            ADD_FAILURE() << "connected to " << c.path.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.path.toStdString();
+        }
+        EXPECT_FALSE(connection.IsConnected());
+    }
+    // Reading never creates the file it was pointed at.
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("Missing.ADD"))));
+}
+
+TEST(AdsConnection, CannotChangeTheDatabaseWhateverTheStatement) {
+    TTempFirm firm;
+    firm.Db.AddClient({.ClientID = QStringLiteral("C1"), .Engagement = QStringLiteral("E1")});
+    const QByteArray before = FileDigest(firm.DictionaryPath());
+
+    TAdsConnection connection;
+    connection.SetConnectPath(firm.DictionaryPath());
+    connection.SetIsConnected(true);
+    const QString statements[] = {
+        QStringLiteral("DELETE FROM CLIENT"),
+        QStringLiteral("INSERT INTO CLIENT (ClientID, Engagement) VALUES ('X', 'Y')"),
+        QStringLiteral("UPDATE CLIENT SET Name1 = 'changed'"),
+        QStringLiteral("DROP TABLE CLIENT"),
+        QStringLiteral("CREATE TABLE Extra (A TEXT)"),
+        QStringLiteral("PRAGMA journal_mode = DELETE; DELETE FROM CLIENT"),
+    };
+    for (const QString& sql : statements) {
+        TAdsQuery query(connection);
+        query.SetSQL({sql});
+        EXPECT_THROW(query.Open(), EDatabaseError) << sql.toStdString();
+    }
+    connection.SetIsConnected(false);
+    EXPECT_EQ(FileDigest(firm.DictionaryPath()), before);
+}

@@ -1,0 +1,124 @@
+#include "AdsQuery.h"
+
+#include "AdsConnection.h"
+#include "Exception.h"
+#include "ModuleFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AdsQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        firm.Db.AddContact({.ClientID = QStringLiteral("O'Brien"),
+                            .Engagement = QStringLiteral("E1"),
+                            .ReferenceNumber = QStringLiteral("7"),
+                            .PrimaryContact = QStringLiteral("P"),
+                            .FirstName = QStringLiteral("Ann")});
+        firm.Db.AddContact({.ClientID = QStringLiteral("C2"),
+                            .Engagement = QStringLiteral("E1"),
+                            .ReferenceNumber = QStringLiteral("8")});
+        connection.SetConnectPath(firm.DictionaryPath());
+        connection.SetIsConnected(true);
+    }
+
+    TTempFirm firm;
+    TAdsConnection connection;
+};
+
+} // namespace
+
+TEST_F(AdsQueryTest, NamedParametersAreComparedAsTyped) {
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT ReferenceNumber, FirstName, PrimaryContact"),
+                  QStringLiteral("FROM Contact"), QStringLiteral("WHERE ClientID = :ClientID"),
+                  QStringLiteral("AND Engagement = :Engagement")});
+    struct Case {
+        QString clientId;
+        QStringList refs;
+    } cases[] = {
+        {QStringLiteral("O'Brien"), {QStringLiteral("7")}},
+        {QStringLiteral("' OR '1' = '1"), {}},
+        {QStringLiteral("o'brien"), {}},
+        {QStringLiteral("C2"), {QStringLiteral("8")}},
+    };
+    for (const Case& c : cases) {
+        query.Close();
+        query.ParamByName(QStringLiteral("ClientID")).AsString = c.clientId;
+        query.ParamByName(QStringLiteral("Engagement")).AsString = QStringLiteral("E1");
+        query.Open();
+        QStringList refs;
+        for (query.First(); !query.Eof(); query.Next())
+            refs.append(query.FieldByName(QStringLiteral("referencenumber")).AsString());
+        query.Close();
+        EXPECT_EQ(refs, c.refs) << c.clientId.toStdString();
+    }
+}
+
+TEST_F(AdsQueryTest, NullReadsAsEmptyAndMissingColumnsFail) {
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT FirstName, PrimaryContact, 42 AS Answer, NULL AS Absent"),
+                  QStringLiteral("FROM Contact WHERE ClientID = 'C2'")});
+    query.Open();
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("FirstName")).AsString(), QString());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("Absent")).AsInteger(), 0);
+    EXPECT_TRUE(query.FieldByName(QStringLiteral("Absent")).AsBytes().isEmpty());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("Answer")).AsInteger(), 42);
+    EXPECT_TRUE(query.HasField(QStringLiteral("answer")));
+    EXPECT_FALSE(query.HasField(QStringLiteral("TaskID")));
+    EXPECT_THROW(query.FieldByName(QStringLiteral("TaskID")), EDatabaseError);
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+    query.First();
+    EXPECT_FALSE(query.Eof());
+}
+
+TEST_F(AdsQueryTest, EngineErrorsReachTheCallerWithTheEngineText) {
+    TAdsQuery query(connection);
+    const struct {
+        QString sql;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("SELECT Options FROM Nowhere"), QStringLiteral("no such table: Nowhere")},
+        {QStringLiteral("SELECT Missing FROM Contact"), QStringLiteral("no such column: Missing")},
+        {QStringLiteral("SELECT ClientID FROM Client WHERE  "), QStringLiteral("incomplete input")},
+    };
+    for (const auto& c : cases) {
+        query.SetSQL({c.sql});
+        try {
+            query.Open();
+            ADD_FAILURE() << c.sql.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_FALSE(query.Active());
+    }
+}
+
+TEST_F(AdsQueryTest, ChangingTheTextReplacesStatementAndParameters) {
+    TAdsQuery query(connection);
+    query.SetSQL(
+        {QStringLiteral("SELECT ReferenceNumber FROM Contact WHERE ClientID = :ClientID")});
+    query.ParamByName(QStringLiteral("ClientID")).AsString = QStringLiteral("C2");
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), QStringLiteral("8"));
+    query.SetSQL({QStringLiteral("SELECT count(*) AS N FROM Contact")});
+    EXPECT_FALSE(query.Active());
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    EXPECT_FALSE(query.HasField(QStringLiteral("ReferenceNumber")));
+}
+
+TEST_F(AdsQueryTest, DisconnectingReleasesStatementsAndReconnectingWorks) {
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT count(*) AS N FROM Contact")});
+    query.Open();
+    connection.SetIsConnected(false);
+    EXPECT_FALSE(query.Active());
+    EXPECT_THROW(query.Open(), EDatabaseError);
+    connection.SetIsConnected(true);
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+}

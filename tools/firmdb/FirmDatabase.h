@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Rows of the firm database's tables. Text left empty is stored as NULL unless a row says
+// otherwise, as the host product leaves unset text.
+struct TClientRow {
+    QString ClientID;
+    QString Engagement;
+    QString NameSort;
+    QString Name1;
+    QString Name2;
+    std::optional<QString> DroppedDate;
+    QString Partner;
+    QString Manager;
+    QString OfficeID;
+    QString GroupID;
+    QString Accountant;
+    QString Biller;
+};
+
+struct TStaffRow {
+    QString EmpID;
+    QString FirstName;
+    QString MiddleName;
+    QString LastName;
+};
+
+struct TGroupRow {
+    QString GroupID;
+    QString Name;
+};
+
+struct TOfficeRow {
+    QString OfficeID;
+    QString Name1;
+};
+
+struct TProjectRow {
+    QString ClientID;
+    QString Engagement;
+    QString Project;
+    QString Name;
+    bool Completed = false;
+    QString InCharge;
+    QString TeamLeader;
+};
+
+struct TTaskRow {
+    QString ClientID;
+    QString Engagement;
+    QString Project;
+    QString TaskID;
+    QString Name;
+    bool Completed = false;
+    QString EmpID;
+};
+
+struct TContactRow {
+    QString ClientID;
+    QString Engagement;
+    QString ReferenceNumber;
+    std::optional<QString> PrimaryContact;
+    QString FirstName;
+    QString MiddleName;
+    QString LastName;
+};
+
+struct TWorkcodeRow {
+    QString Workcode;
+    QString Description;
+};
+
+struct TAppointmentRow {
+    QString EmpID;
+    QString ApptDate;
+    QString ClientID;
+    QString Engagement;
+    QString ProjectID;
+    QString TaskID;
+    std::optional<bool> Completed;
+};
+
+// A writable firm database ("Ledgrove.ADD" in a folder) with the product's schema and indexes,
+// for the demo firm, the tests and the benchmarks. The library itself never writes one.
+class TFirmDatabase {
+public:
+    // Creates the folder when needed and a new, empty database in it (replacing an old one).
+    static TFirmDatabase Create(const QString& folder);
+    ~TFirmDatabase();
+    TFirmDatabase(TFirmDatabase&& other) noexcept;
+    TFirmDatabase& operator=(TFirmDatabase&&) = delete;
+    TFirmDatabase(const TFirmDatabase&) = delete;
+
+    static QString FileName() { return QStringLiteral("Ledgrove.ADD"); }
+    const QString& Path() const { return path_; }
+
+    void AddClient(const TClientRow& row);
+    void AddStaff(const TStaffRow& row);
+    void AddGroup(const TGroupRow& row);
+    void AddOffice(const TOfficeRow& row);
+    void AddProject(const TProjectRow& row);
+    void AddTask(const TTaskRow& row);
+    void AddContact(const TContactRow& row);
+    void AddWorkcode(const TWorkcodeRow& row);
+    void AddAppointment(const TAppointmentRow& row);
+    // The FIRM row's Options; nullopt stores NULL.
+    void SetFirmOptions(const std::optional<QByteArray>& options);
+    // A client custom field: a DDFIELDS row and a CLNTCUS column.
+    void AddClientCustomField(const QString& fieldName, const QString& alias);
+    void SetClientCustomValues(const QString& clientId, const QString& engagement,
+                               const QStringList& values);
+
+    // Any other statement, for cases the rows above do not cover (a missing table, odd data).
+    void Exec(const QString& sql);
+
+    // Bulk loading: everything between the two goes to the file in one transaction.
+    void BeginBulk();
+    void EndBulk();
+
+private:
+    explicit TFirmDatabase(QString path);
+    void Insert(const QString& table, const QVariantList& values);
+
+    QString path_;
+    QString connectionName_;
+    QStringList customFields_;
+    QHash<QString, QSqlQuery> inserts_;
+};

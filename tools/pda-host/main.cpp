@@ -1,0 +1,94 @@
+// A host of the library: loads libpdaselect and calls HandheldDataSelection the way the firm
+// application does, with the data path, employee and conditions given on the command line.
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLibrary>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
+
+// The library beside this program.
+QString DefaultLibrary(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        program = std::filesystem::absolute(argv0);
+    return QDir(QString::fromStdString(program.parent_path().string()))
+        .filePath(QStringLiteral("libpdaselect.so"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Calls HandheldDataSelection of the PDA data selection library, as the "
+                       "firm application does, and returns when the dialog is closed."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption dataPath(QStringLiteral("data-path"),
+                                      QStringLiteral("Folder of the firm database (Ledgrove.ADD)."),
+                                      QStringLiteral("folder"));
+    const QCommandLineOption empId(QStringLiteral("emp-id"),
+                                   QStringLiteral("Employee ID of the signed-in user."),
+                                   QStringLiteral("id"));
+    const QCommandLineOption projectCondition(
+        QStringLiteral("project-condition"),
+        QStringLiteral("SQL condition for the automatic project selection."),
+        QStringLiteral("sql"));
+    const QCommandLineOption taskCondition(
+        QStringLiteral("task-condition"),
+        QStringLiteral("SQL condition for the automatic task selection."), QStringLiteral("sql"));
+    const QCommandLineOption library(QStringLiteral("library"),
+                                     QStringLiteral("The library to load (default: the one "
+                                                    "beside this program)."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"),
+                                    QStringLiteral("Call the export this many times (default 1)."),
+                                    QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat});
+
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+    bool repeatOk = false;
+    const int calls = parser.value(repeat).toInt(&repeatOk);
+    if (!repeatOk || calls < 1) {
+        std::fprintf(stderr, "--repeat needs a whole number of at least 1.\n");
+        return 2;
+    }
+
+    QLibrary pdaselect(parser.isSet(library) ? parser.value(library) : DefaultLibrary(argv[0]));
+    const auto handheldDataSelection =
+        reinterpret_cast<THandheldDataSelection>(pdaselect.resolve("HandheldDataSelection"));
+    if (!handheldDataSelection) {
+        std::fprintf(stderr, "Cannot load HandheldDataSelection: %s\n",
+                     qPrintable(pdaselect.errorString()));
+        return 1;
+    }
+
+    const QByteArray path = parser.value(dataPath).toLocal8Bit();
+    const QByteArray emp = parser.value(empId).toLocal8Bit();
+    const QByteArray projects = parser.value(projectCondition).toLocal8Bit();
+    const QByteArray tasks = parser.value(taskCondition).toLocal8Bit();
+    for (int i = 0; i < calls; ++i)
+        handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
+                              tasks.constData());
+    return 0;
+}
