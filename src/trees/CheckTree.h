@@ -1,0 +1,230 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCollator;
+class TCheckTree;
+class TCheckTreeNode;
+class TChildKeyIndex;
+
+using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
+
+// The order of key pairs: Key1 first, then Key2, each compared code unit by code unit,
+// case-sensitively, a string before every longer string that begins with it. Negative, zero or
+// positive as a sorts before, equal to or after b.
+int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b);
+
+// The children of one node, or the top level of a tree, in their order. The key index exists
+// once the list has been searched by keys, and is kept up to date from then on.
+struct TNodeList {
+    TNodeList();
+    ~TNodeList();
+    TNodeList(const TNodeList&) = delete;
+    TNodeList& operator=(const TNodeList&) = delete;
+
+    TNodeVector Nodes;
+    std::unique_ptr<TChildKeyIndex> KeyIndex;
+};
+
+// One node of a check-box tree. Nodes are created and owned by their tree (through their
+// parent) and keep their address while they live.
+//
+// A node taken out of the tree while one of the tree's events runs stays allocated, out of the
+// tree, until the next Delete or Clear made outside the tree's events, or until the tree goes;
+// so code that still holds such a node may go on using it. A node out of the tree fires no
+// event and sends no notification, and nodes added below it are out of the tree too.
+class TCheckTreeNode {
+public:
+    ~TCheckTreeNode();
+    TCheckTreeNode(const TCheckTreeNode&) = delete;
+    TCheckTreeNode& operator=(const TCheckTreeNode&) = delete;
+
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text);
+    const QString& Key1() const { return key1_; }
+    void SetKey1(const QString& key);
+    const QString& Key2() const { return key2_; }
+    void SetKey2(const QString& key);
+
+    // A different value is stored, then OnToggleCheckbox fires; the same value does nothing.
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked);
+    bool ShowCheckbox() const { return showCheckbox_; }
+    void SetShowCheckbox(bool show);
+    bool Grayed() const { return grayed_; }
+    void SetGrayed(bool grayed);
+    bool Expanded() const { return expanded_; }
+    void SetExpanded(bool expanded);
+    // Opens this node; its children keep their own state.
+    void Expand() { SetExpanded(true); }
+
+    TCheckTree& Tree() const { return tree_; }
+    bool InTree() const { return inTree_; }
+    TCheckTreeNode* Parent() const { return parent_; }
+    int Level() const { return level_; }
+    bool HasChildren() const { return !children_.Nodes.empty(); }
+    int ChildCount() const { return static_cast<int>(children_.Nodes.size()); }
+    TCheckTreeNode* Child(int row) const { return children_.Nodes[row].get(); }
+    // Position among the siblings; cheap except the first time after siblings were inserted or
+    // removed before this node.
+    int Row() const;
+
+    TCheckTreeNode* FirstChild() const;
+    TCheckTreeNode* NextSibling() const;
+    // The pre-order successor: first child, else next sibling, else the next sibling of the
+    // nearest ancestor that has one.
+    TCheckTreeNode* NextNode() const;
+
+private:
+    friend class TCheckTree;
+
+    TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
+                   bool inTree);
+    TNodeList& Siblings() const;
+    // Like Row, but finds a stale position by a scan instead of renumbering every sibling.
+    int Locate() const;
+    void SetKeys(const QString& key1, const QString& key2);
+    // Marks this subtree as out of the tree; returns its number of nodes.
+    int TakeOutOfTree();
+    static void Renumber(const TNodeVector& nodes);
+
+    TCheckTree& tree_;
+    TCheckTreeNode* parent_;
+    TNodeList children_;
+    QString text_;
+    QString key1_;
+    QString key2_;
+    mutable int row_ = 0;
+    int level_;
+    bool checked_ = false;
+    bool showCheckbox_ = false;
+    bool grayed_ = false;
+    bool expanded_ = false;
+    bool inTree_;
+};
+
+// What a view needs to follow the tree. Outside an update bracket every change is reported as
+// it happens. Between BeginUpdate and the outermost EndUpdate, and around Clear, nothing is
+// reported but ResetBegun and ResetEnded; after ResetEnded an observer reads the whole tree
+// afresh, with Expanded, Selected and TopItem.
+class TCheckTreeObserver {
+public:
+    virtual ~TCheckTreeObserver() = default;
+
+    // parent is none for the top level.
+    virtual void NodeAboutToBeInserted(TCheckTreeNode* parent, int row) = 0;
+    virtual void NodeInserted(TCheckTreeNode* node) = 0;
+    // The node and its subtree are still in place.
+    virtual void NodeAboutToBeRemoved(TCheckTreeNode* node) = 0;
+    virtual void NodeRemoved(TCheckTreeNode* parent, int row) = 0;
+    // Text, ShowCheckbox, Checked or Grayed.
+    virtual void NodeChanged(TCheckTreeNode* node) = 0;
+    virtual void NodeExpandedChanged(TCheckTreeNode* node) = 0;
+    virtual void SelectionChanged(TCheckTreeNode* node) = 0;
+    virtual void TopItemSet(TCheckTreeNode* node) = 0;
+    // AlphaSort: the same nodes in a new order.
+    virtual void OrderAboutToChange() = 0;
+    virtual void OrderChanged() = 0;
+    virtual void ResetBegun() = 0;
+    virtual void ResetEnded() = 0;
+};
+
+class TCheckTree {
+public:
+    TCheckTree();
+    ~TCheckTree();
+    TCheckTree(const TCheckTree&) = delete;
+    TCheckTree& operator=(const TCheckTree&) = delete;
+
+    // After a node's Checked changed, by the program or the user.
+    std::function<void(TCheckTreeNode* node)> OnToggleCheckbox;
+    // After the selection changed; node is the newly selected node, or none.
+    std::function<void(TCheckTreeNode* node)> OnChange;
+
+    void SetObserver(TCheckTreeObserver* observer) { observer_ = observer; }
+
+    // Nodes of the whole tree, all levels.
+    int Count() const { return count_; }
+    TCheckTreeNode* FirstNode() const;
+    int TopCount() const { return static_cast<int>(top_.Nodes.size()); }
+    TCheckTreeNode* TopNode(int row) const { return top_.Nodes[row].get(); }
+
+    TCheckTreeNode* AddTopNode(const QString& text);
+    // The new node becomes the last child of parent (none: the last top-level node).
+    TCheckTreeNode* AddChild(TCheckTreeNode* parent, const QString& text);
+    // The new node goes just before sibling (none: after the last top-level node).
+    TCheckTreeNode* InsertBefore(TCheckTreeNode* sibling, const QString& text);
+    // Removes the node with its subtree; a node already out of the tree is left alone. When the
+    // selected node goes, the selection moves to the next sibling, else the previous one, else
+    // the parent, else none, and OnChange fires.
+    void Delete(TCheckTreeNode* node);
+    // Removes every node; the selection becomes none without OnChange.
+    void Clear();
+
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return updateDepth_ > 0; }
+
+    // Sorts the top level and the children of every node by Text, in the order of the current
+    // locale; nodes of equal text keep their order.
+    void AlphaSort();
+
+    TCheckTreeNode* Selected() const { return selected_; }
+    // A node out of the tree selects none. Selecting the selected node does nothing.
+    void SetSelected(TCheckTreeNode* node);
+    TCheckTreeNode* TopItem() const { return topItem_; }
+    // Asks the view to scroll node to the top.
+    void SetTopItem(TCheckTreeNode* node);
+
+    // The user's click on a node's check box or Space on it: only a node that shows its box is
+    // toggled; Checked is inverted, which fires OnToggleCheckbox, and then Grayed is cleared.
+    void ToggleCheckbox(TCheckTreeNode* node);
+
+    // The first child of parent (none: the top level), in order, whose keys equal the pair.
+    TCheckTreeNode* FindChildByKeys(TCheckTreeNode* parent, QStringView key1, QStringView key2);
+    // The first child of parent (none: the top level) at row from or later whose keys sort
+    // after the pair (CompareKeys).
+    TCheckTreeNode* FindChildAfterKeys(TCheckTreeNode* parent, int from, QStringView key1,
+                                       QStringView key2);
+
+private:
+    friend class TCheckTreeNode;
+
+    TNodeList& ListOf(TCheckTreeNode* parent) { return parent ? parent->children_ : top_; }
+    TChildKeyIndex& KeyIndexOf(TNodeList& list);
+    TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
+                               const QString& text, bool inTree);
+    void Discard(TNodeVector nodes);
+    bool Reporting() const { return observer_ && updateDepth_ == 0; }
+    void ReportChanged(TCheckTreeNode* node);
+    void ReportExpandedChanged(TCheckTreeNode* node);
+    void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
+    static void SortList(TNodeList& list, const QCollator& collator);
+
+    TNodeList top_;
+    // Nodes taken out while an event ran, kept until no caller can hold them any more.
+    TNodeList removed_;
+    TCheckTreeObserver* observer_ = nullptr;
+    TCheckTreeNode* selected_ = nullptr;
+    TCheckTreeNode* topItem_ = nullptr;
+    int count_ = 0;
+    int updateDepth_ = 0;
+    int eventDepth_ = 0;
+};
+
+// Brackets a bulk change of a tree: BeginUpdate now, EndUpdate when the scope ends.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TCheckTree& tree) : tree_(tree) { tree_.BeginUpdate(); }
+    ~TTreeUpdate() { tree_.EndUpdate(); }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TCheckTree& tree_;
+};

@@ -1,0 +1,342 @@
+#include "TreeFunctions.h"
+
+#include "dmLedgrove.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t GeneralContact = 0;
+constexpr std::uint8_t PrimaryContact = 1;
+constexpr std::uint8_t OtherContact = 2;
+
+// The contacts tree's fixed nodes come before its clients.
+constexpr int FixedContactNodes = 3;
+
+QString ClientText(const QString& clientID, const QString& engagement, const QString& name) {
+    return clientID + QLatin1String(" - ") + engagement + QLatin1Char(' ') + name;
+}
+
+QString JoinedName(const QString& name1, const QString& name2) {
+    return name2.isEmpty() ? name1 : name1 + QLatin1String(" - ") + name2;
+}
+
+QString SqlLiteral(QString value) {
+    value.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
+    TCheckTreeNode* node = tree.AddTopNode(text);
+    node->SetShowCheckbox(true);
+    node->SetChecked(true);
+    return node;
+}
+
+} // namespace
+
+// ---- Validation tree
+
+TCheckTreeNode* AddValidationClient(TCheckTree& tree, QString clientName, QString clientID,
+                                    QString engagement, bool checked) {
+    TCheckTreeNode* root = tree.Count() == 0
+                               ? AddCheckedTopNode(tree, QStringLiteral("All Selected Clients"))
+                               : tree.FirstNode();
+    const QString text = ClientText(clientID, engagement, clientName);
+    if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 1))
+        return present;
+    TCheckTreeNode* client = tree.AddChild(root, text);
+    client->SetKey1(clientID);
+    client->SetKey2(engagement);
+    AddClientProjects(tree, client, checked);
+    client->SetExpanded(true);
+    return client;
+}
+
+TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engagement,
+                               int clientLevel) {
+    TCheckTreeNode* parent = nullptr;
+    if (clientLevel == 1) {
+        parent = tree.FirstNode();
+        if (!parent)
+            return nullptr;
+    }
+    return tree.FindChildByKeys(parent, clientID, engagement);
+}
+
+void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
+    if (!CorvaModule->ProjectsEnabled)
+        return;
+    TAdsQuery& query = CorvaModule->qryProjects;
+    query.Close();
+    query.ParamByName(QStringLiteral("ClientID")).AsString = clientNode->Key1();
+    query.ParamByName(QStringLiteral("Engagement")).AsString = clientNode->Key2();
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
+                       query.FieldByName(QStringLiteral("Name")).AsString(), checked);
+    query.Close();
+}
+
+TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString projectID,
+                               QString projectName, bool checked) {
+    TCheckTreeNode* project =
+        tree.AddChild(clientNode, projectID + QLatin1String(" - ") + projectName);
+    project->SetKey1(projectID);
+    project->SetShowCheckbox(true);
+    project->SetChecked(checked);
+    AddProjectTasks(tree, project, checked);
+    project->SetExpanded(false);
+    return project;
+}
+
+void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked) {
+    const TCheckTreeNode* client = projectNode->Parent();
+    // A project that an event handler has just deleted has no client any more.
+    if (!CorvaModule->TasksEnabled || !client)
+        return;
+    TAdsQuery& query = CorvaModule->qryTasks;
+    query.Close();
+    query.ParamByName(QStringLiteral("ClientID")).AsString = client->Key1();
+    query.ParamByName(QStringLiteral("Engagement")).AsString = client->Key2();
+    query.ParamByName(QStringLiteral("Project")).AsString = projectNode->Key1();
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
+                    query.FieldByName(QStringLiteral("Name")).AsString(), checked);
+    query.Close();
+}
+
+TCheckTreeNode* AddTaskNode(TCheckTree& tree, TCheckTreeNode* projectNode, QString taskID,
+                            QString taskName, bool checked) {
+    TCheckTreeNode* task = tree.AddChild(projectNode, taskID + QLatin1String(" - ") + taskName);
+    task->SetKey1(taskID);
+    task->SetShowCheckbox(true);
+    task->SetChecked(checked);
+    return task;
+}
+
+void CheckChildrenByKey(TCheckTreeNode* node, QString key, QString subKey) {
+    if (key.isEmpty() || !node->HasChildren())
+        return;
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Key1() != key)
+            continue;
+        child->SetChecked(true);
+        if (subKey.isEmpty())
+            continue;
+        for (TCheckTreeNode* grandchild = child->FirstChild(); grandchild;
+             grandchild = grandchild->NextSibling()) {
+            if (grandchild->Key1() == subKey)
+                grandchild->SetChecked(true);
+        }
+    }
+}
+
+void UpdateValidationRoot(TCheckTree& tree) {
+    TCheckTreeNode* root = tree.FirstNode();
+    if (!root)
+        return;
+    bool anyClientHasChildren = false;
+    for (const TCheckTreeNode* client = root->FirstChild(); client && !anyClientHasChildren;
+         client = client->NextSibling())
+        anyClientHasChildren = client->HasChildren();
+    root->SetShowCheckbox(anyClientHasChildren);
+}
+
+void SetAllClientsChecked(TCheckTree& tree, bool value) {
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        if (node->ShowCheckbox())
+            node->SetChecked(value);
+    }
+}
+
+void CountValidationClients(TCheckTree& tree, TCheckCounts& counts) {
+    counts = TCheckCounts();
+    const TCheckTreeNode* root = tree.FirstNode();
+    if (!root)
+        return;
+    for (const TCheckTreeNode* node = root->FirstChild(); node; node = node->NextNode()) {
+        if (!node->ShowCheckbox())
+            continue;
+        ++counts.Total;
+        if (node->Checked())
+            ++counts.Checked;
+    }
+}
+
+QString ExtractClientName(QString text) {
+    for (int blank = 0; blank < 3; ++blank) {
+        const qsizetype position = text.indexOf(QLatin1Char(' '));
+        if (position >= 0)
+            text.remove(0, position + 1);
+    }
+    return text;
+}
+
+// ---- Contacts tree
+
+TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString clientID,
+                                 QString engagement, bool checked) {
+    if (tree.Count() == 0) {
+        AddCheckedTopNode(tree, QStringLiteral("All General Contacts"));
+        AddCheckedTopNode(tree, QStringLiteral("All Primary Contacts"));
+        AddCheckedTopNode(tree, QStringLiteral("All Other Contacts"));
+    }
+    const QString text = ClientText(clientID, engagement, clientName);
+    if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 0))
+        return present;
+    TCheckTreeNode* client =
+        tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement), text);
+    client->SetKey1(clientID);
+    client->SetKey2(engagement);
+    AddClientContacts(tree, client, checked);
+    client->SetExpanded(true);
+    return client;
+}
+
+TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QString engagement) {
+    if (tree.Count() <= FixedContactNodes)
+        return nullptr;
+    return tree.FindChildAfterKeys(nullptr, FixedContactNodes, clientID, engagement);
+}
+
+void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
+    TAdsQuery& query = CorvaModule->qryContacts;
+    query.Close();
+    query.ParamByName(QStringLiteral("ClientID")).AsString = clientNode->Key1();
+    query.ParamByName(QStringLiteral("Engagement")).AsString = clientNode->Key2();
+    query.Open();
+    AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"), GeneralContact,
+                   checked);
+    for (; !query.Eof(); query.Next()) {
+        QString text = query.FieldByName(QStringLiteral("FirstName")).AsString() +
+                       QLatin1Char(' ') + query.FieldByName(QStringLiteral("LastName")).AsString();
+        std::uint8_t type = OtherContact;
+        if (query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P")) {
+            text.prepend(QLatin1String("Primary - "));
+            type = PrimaryContact;
+        }
+        AddContactNode(tree, clientNode, text,
+                       query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), type,
+                       checked);
+    }
+    query.Close();
+}
+
+TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString text,
+                               QString reference, std::uint8_t contactType, bool checked) {
+    TCheckTreeNode* node = tree.AddChild(clientNode, text);
+    node->SetKey1(reference);
+    node->SetKey2(QString::number(contactType));
+    node->SetShowCheckbox(true);
+    node->SetChecked(checked);
+    return node;
+}
+
+void AddAllContactClients(TCheckTree& tree) {
+    TAdsTable& table = CorvaModule->tblClients;
+    table.Open();
+    for (table.First(); !table.Eof(); table.Next())
+        AddContactClient(tree, table.FieldByName(QStringLiteral("Name")).AsString(),
+                         table.FieldByName(QStringLiteral("ClientID")).AsString(),
+                         table.FieldByName(QStringLiteral("Engagement")).AsString(), true);
+    table.Close();
+}
+
+void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& contactsTree) {
+    const TCheckTreeNode* root = validationTree.FirstNode();
+    if (!root)
+        return;
+    for (const TCheckTreeNode* client = root->FirstChild(); client; client = client->NextSibling())
+        AddContactClient(contactsTree, ExtractClientName(client->Text()), client->Key1(),
+                         client->Key2(), true);
+}
+
+void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString partnerStop,
+                               QString managerStart, QString managerStop, QString officeStart,
+                               QString officeStop, QString groupStart, QString groupStop) {
+    OrderRange(partnerStart, partnerStop);
+    OrderRange(managerStart, managerStop);
+    OrderRange(officeStart, officeStop);
+    OrderRange(groupStart, groupStop);
+    QString condition;
+    AppendRangeCondition(QStringLiteral("Partner"), partnerStart, partnerStop, condition);
+    AppendRangeCondition(QStringLiteral("Manager"), managerStart, managerStop, condition);
+    AppendRangeCondition(QStringLiteral("OfficeID"), officeStart, officeStop, condition);
+    AppendRangeCondition(QStringLiteral("GroupID"), groupStart, groupStop, condition);
+
+    QString statement = QStringLiteral(
+        "SELECT ClientID, Engagement, Name1, Name2 FROM   Client WHERE  :whereClause ");
+    const QLatin1String placeholder(":whereClause");
+    statement.replace(statement.indexOf(placeholder), placeholder.size(), condition);
+
+    TAdsQuery& query = CorvaModule->qryGeneral;
+    query.ClearSQL();
+    query.SetSQL({statement});
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        AddContactClient(tree,
+                         JoinedName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                                    query.FieldByName(QStringLiteral("Name2")).AsString()),
+                         query.FieldByName(QStringLiteral("ClientID")).AsString(),
+                         query.FieldByName(QStringLiteral("Engagement")).AsString(), true);
+    query.Close();
+}
+
+void OrderRange(QString& start, QString& stop) {
+    if (QString::compare(start, stop, Qt::CaseSensitive) > 0)
+        std::swap(start, stop);
+}
+
+void AppendRangeCondition(const QString& column, const QString& start, const QString& stop,
+                          QString& condition) {
+    if (start.isEmpty() || stop.isEmpty())
+        return;
+    if (!condition.isEmpty())
+        condition += QLatin1String(" AND ");
+    condition += column + QLatin1String(" >= ") + SqlLiteral(start) + QLatin1String(" AND ") +
+                 column + QLatin1String(" <= ") + SqlLiteral(stop);
+}
+
+void SetContactsOfTypeChecked(TCheckTree& tree, bool value, std::uint8_t contactType) {
+    const QString type = QString::number(contactType);
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        if (node->Level() == 1 && node->Key2() == type)
+            node->SetChecked(value);
+    }
+}
+
+void CountContactsByType(TCheckTree& tree, TCheckCounts& general, TCheckCounts& primary,
+                         TCheckCounts& other) {
+    general = primary = other = TCheckCounts();
+    const TCheckTreeNode* firstClient = tree.FirstNode();
+    for (int skipped = 0; skipped < FixedContactNodes && firstClient; ++skipped)
+        firstClient = firstClient->NextSibling();
+    for (const TCheckTreeNode* node = firstClient; node; node = node->NextNode()) {
+        if (node->Level() != 1)
+            continue;
+        bool isNumber = false;
+        TCheckCounts* counts = nullptr;
+        switch (const int type = node->Key2().toInt(&isNumber); isNumber ? type : -1) {
+        case GeneralContact:
+            counts = &general;
+            break;
+        case PrimaryContact:
+            counts = &primary;
+            break;
+        case OtherContact:
+            counts = &other;
+            break;
+        default:
+            break;
+        }
+        if (!counts)
+            continue;
+        ++counts->Total;
+        if (node->Checked())
+            ++counts->Checked;
+    }
+}

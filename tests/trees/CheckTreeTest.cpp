@@ -1,0 +1,500 @@
+#include "CheckTree.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The tree's shape by texts: siblings separated by commas, children in brackets.
+QString Shape(const TCheckTreeNode* first) {
+    QStringList parts;
+    for (const TCheckTreeNode* node = first; node; node = node->NextSibling()) {
+        QString part = node->Text();
+        if (node->HasChildren())
+            part += u'(' + Shape(node->FirstChild()) + u')';
+        parts << part;
+    }
+    return parts.join(u',');
+}
+
+QString Shape(const TCheckTree& tree) {
+    return Shape(tree.FirstNode());
+}
+
+QStringList PreOrder(const TCheckTree& tree) {
+    QStringList texts;
+    for (const TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+        texts << node->Text();
+    return texts;
+}
+
+// Writes each notification as a short text.
+class TRecordingObserver : public TCheckTreeObserver {
+public:
+    QStringList Log;
+
+    void NodeAboutToBeInserted(TCheckTreeNode* parent, int row) override {
+        Log << u"insert %1 %2"_qs.arg(Name(parent)).arg(row);
+    }
+    void NodeInserted(TCheckTreeNode* node) override { Log << u"inserted "_qs + node->Text(); }
+    void NodeAboutToBeRemoved(TCheckTreeNode* node) override {
+        Log << u"remove "_qs + node->Text();
+    }
+    void NodeRemoved(TCheckTreeNode* parent, int row) override {
+        Log << u"removed %1 %2"_qs.arg(Name(parent)).arg(row);
+    }
+    void NodeChanged(TCheckTreeNode* node) override { Log << u"changed "_qs + node->Text(); }
+    void NodeExpandedChanged(TCheckTreeNode* node) override {
+        Log << u"expanded "_qs + node->Text();
+    }
+    void SelectionChanged(TCheckTreeNode* node) override { Log << u"selected "_qs + Name(node); }
+    void TopItemSet(TCheckTreeNode* node) override { Log << u"top "_qs + node->Text(); }
+    void OrderAboutToChange() override { Log << u"order"_qs; }
+    void OrderChanged() override { Log << u"ordered"_qs; }
+    void ResetBegun() override { Log << u"reset"_qs; }
+    void ResetEnded() override { Log << u"reset done"_qs; }
+
+private:
+    static QString Name(const TCheckTreeNode* node) { return node ? node->Text() : u"-"_qs; }
+};
+
+// Counts the events of a tree by node text.
+struct TEventLog {
+    QStringList Toggled;
+    QStringList Changed;
+
+    explicit TEventLog(TCheckTree& tree) {
+        tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+            Toggled << node->Text() + (node->Checked() ? u"+"_qs : u"-"_qs);
+        };
+        tree.OnChange = [this](TCheckTreeNode* node) {
+            Changed << (node ? node->Text() : u"-"_qs);
+        };
+    }
+};
+
+TEST(CheckTreeStructure, AddsInsertsAndWalksInPreOrder) {
+    TCheckTree tree;
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    TCheckTreeNode* c = tree.AddTopNode(u"c"_qs);
+    tree.InsertBefore(c, u"b"_qs);
+    tree.InsertBefore(nullptr, u"d"_qs);
+    TCheckTreeNode* a2 = tree.AddChild(a, u"a2"_qs);
+    tree.InsertBefore(a2, u"a1"_qs);
+    TCheckTreeNode* a2x = tree.AddChild(a2, u"a2x"_qs);
+    tree.AddChild(c, u"c1"_qs);
+
+    EXPECT_EQ(Shape(tree), u"a(a1,a2(a2x)),b,c(c1),d"_qs);
+    EXPECT_EQ(PreOrder(tree).join(u' '), u"a a1 a2 a2x b c c1 d"_qs);
+    EXPECT_EQ(tree.Count(), 8);
+    EXPECT_EQ(a2x->Level(), 2);
+    EXPECT_EQ(a2x->Parent(), a2);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_TRUE(a2->HasChildren());
+    EXPECT_FALSE(a2x->HasChildren());
+    EXPECT_EQ(c->Row(), 2);
+    EXPECT_EQ(a2->Row(), 1);
+}
+
+TEST(CheckTreeStructure, NewNodeStartsEmptyUncheckedAndCollapsed) {
+    TCheckTree tree;
+    const TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+    EXPECT_TRUE(node->Key1().isEmpty());
+    EXPECT_TRUE(node->Key2().isEmpty());
+    EXPECT_FALSE(node->Checked());
+    EXPECT_FALSE(node->ShowCheckbox());
+    EXPECT_FALSE(node->Grayed());
+    EXPECT_FALSE(node->Expanded());
+    EXPECT_EQ(tree.Selected(), nullptr);
+}
+
+TEST(CheckTreeStructure, DeleteRemovesTheSubtreeAndClearEverything) {
+    TCheckTree tree;
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    tree.AddChild(tree.AddChild(a, u"a1"_qs), u"a1x"_qs);
+    TCheckTreeNode* b = tree.AddTopNode(u"b"_qs);
+    tree.AddChild(b, u"b1"_qs);
+
+    tree.Delete(a);
+    EXPECT_EQ(Shape(tree), u"b(b1)"_qs);
+    EXPECT_EQ(tree.Count(), 2);
+    EXPECT_EQ(b->Row(), 0);
+
+    tree.Clear();
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.FirstNode(), nullptr);
+}
+
+TEST(CheckTreeStructure, RowsStayRightAfterInsertsAndDeletesInTheMiddle) {
+    TCheckTree tree;
+    std::vector<TCheckTreeNode*> nodes;
+    for (int i = 0; i < 6; ++i)
+        nodes.push_back(tree.AddTopNode(QString::number(i)));
+    tree.InsertBefore(nodes[2], u"x"_qs);
+    tree.Delete(nodes[4]);
+    tree.InsertBefore(nodes[0], u"y"_qs);
+    EXPECT_EQ(Shape(tree), u"y,0,1,x,2,3,5"_qs);
+    for (int row = 0; row < tree.TopCount(); ++row)
+        EXPECT_EQ(tree.TopNode(row)->Row(), row);
+}
+
+TEST(CheckTreeEvents, CheckedFiresOnlyWhenItChanges) {
+    TCheckTree tree;
+    TEventLog events(tree);
+    TCheckTreeNode* parent = tree.AddTopNode(u"p"_qs);
+    TCheckTreeNode* child = tree.AddChild(parent, u"c"_qs);
+
+    parent->SetChecked(true);
+    parent->SetChecked(true);
+    parent->SetChecked(false);
+    child->SetChecked(false);
+
+    EXPECT_EQ(events.Toggled, (QStringList{u"p+"_qs, u"p-"_qs}));
+    EXPECT_FALSE(child->Checked());
+}
+
+TEST(CheckTreeEvents, ShowCheckboxGrayedAndExpandedFireNothing) {
+    TCheckTree tree;
+    TEventLog events(tree);
+    TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+
+    node->SetShowCheckbox(true);
+    node->SetGrayed(true);
+    node->SetExpanded(true);
+    node->SetText(u"m"_qs);
+
+    EXPECT_TRUE(events.Toggled.isEmpty());
+    EXPECT_TRUE(events.Changed.isEmpty());
+    EXPECT_FALSE(node->Checked());
+}
+
+TEST(CheckTreeEvents, UserToggleInvertsFiresAndThenClearsGrayed) {
+    TCheckTree tree;
+    TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+    node->SetShowCheckbox(true);
+    node->SetChecked(true);
+    node->SetGrayed(true);
+    QStringList seen;
+    tree.OnToggleCheckbox = [&seen](TCheckTreeNode* toggled) {
+        seen << u"%1 %2"_qs.arg(toggled->Checked()).arg(toggled->Grayed());
+    };
+
+    tree.ToggleCheckbox(node);
+
+    EXPECT_EQ(seen, QStringList{u"0 1"_qs});
+    EXPECT_FALSE(node->Checked());
+    EXPECT_FALSE(node->Grayed());
+}
+
+TEST(CheckTreeEvents, UserCannotToggleANodeWithoutCheckbox) {
+    TCheckTree tree;
+    TEventLog events(tree);
+    TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+    node->SetGrayed(true);
+
+    tree.ToggleCheckbox(node);
+
+    EXPECT_FALSE(node->Checked());
+    EXPECT_TRUE(node->Grayed());
+    EXPECT_TRUE(events.Toggled.isEmpty());
+}
+
+TEST(CheckTreeEvents, SelectionFiresOnChangeOnlyWhenItChanges) {
+    TCheckTree tree;
+    TEventLog events(tree);
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    TCheckTreeNode* b = tree.AddTopNode(u"b"_qs);
+
+    tree.SetSelected(a);
+    tree.SetSelected(a);
+    tree.SetSelected(b);
+    tree.SetSelected(nullptr);
+
+    EXPECT_EQ(events.Changed, (QStringList{u"a"_qs, u"b"_qs, u"-"_qs}));
+    EXPECT_EQ(tree.Selected(), nullptr);
+}
+
+TEST(CheckTreeEvents, ClearDropsTheSelectionWithoutOnChange) {
+    TCheckTree tree;
+    tree.SetSelected(tree.AddTopNode(u"a"_qs));
+    TEventLog events(tree);
+
+    tree.Clear();
+
+    EXPECT_EQ(tree.Selected(), nullptr);
+    EXPECT_TRUE(events.Changed.isEmpty());
+}
+
+// Deleting the selected node (or its ancestor) moves the selection like a tree view does.
+TEST(CheckTreeEvents, DeletingTheSelectionMovesIt) {
+    struct TCase {
+        const char* deleted;
+        const char* selected;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"a2", "a2", "a3"},   // next sibling
+        {"a3", "a3", "a2"},   // previous sibling when last
+        {"b1", "b1", "b"},    // parent when alone
+        {"a", "a2", "b"},     // the selection lies inside the deleted subtree
+        {"c", "c", "b"},      // top level, last
+        {"a3", "a2", nullptr} // not affected: no OnChange
+    };
+    for (const TCase& c : cases) {
+        TCheckTree tree;
+        std::map<QString, TCheckTreeNode*> nodes;
+        auto add = [&](TCheckTreeNode* parent, const char* text) {
+            nodes[QString::fromLatin1(text)] = tree.AddChild(parent, QString::fromLatin1(text));
+        };
+        add(nullptr, "a");
+        add(nodes[u"a"_qs], "a1");
+        add(nodes[u"a"_qs], "a2");
+        add(nodes[u"a"_qs], "a3");
+        add(nullptr, "b");
+        add(nodes[u"b"_qs], "b1");
+        add(nullptr, "c");
+        tree.SetSelected(nodes[QString::fromLatin1(c.selected)]);
+        TEventLog events(tree);
+
+        tree.Delete(nodes[QString::fromLatin1(c.deleted)]);
+
+        SCOPED_TRACE(c.deleted);
+        if (c.expected) {
+            EXPECT_EQ(events.Changed, QStringList{QString::fromLatin1(c.expected)});
+            EXPECT_EQ(tree.Selected()->Text(), QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_TRUE(events.Changed.isEmpty());
+            EXPECT_EQ(tree.Selected(), nodes[QString::fromLatin1(c.selected)]);
+        }
+    }
+}
+
+TEST(CheckTreeEvents, DeletingTheOnlyNodeSelectsNone) {
+    TCheckTree tree;
+    TCheckTreeNode* only = tree.AddTopNode(u"only"_qs);
+    tree.SetSelected(only);
+    TEventLog events(tree);
+
+    tree.Delete(only);
+
+    EXPECT_EQ(events.Changed, QStringList{u"-"_qs});
+    EXPECT_EQ(tree.Selected(), nullptr);
+}
+
+TEST(CheckTreeObserver, ReportsEachChangeOutsideAnUpdate) {
+    TCheckTree tree;
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+    TEventLog events(tree);
+
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    TCheckTreeNode* b = tree.InsertBefore(a, u"b"_qs);
+    TCheckTreeNode* b1 = tree.AddChild(b, u"b1"_qs);
+    b1->SetChecked(true);
+    b1->SetChecked(true);
+    b1->SetKey1(u"key"_qs);
+    b->SetExpanded(true);
+    tree.SetSelected(b1);
+    tree.SetTopItem(b);
+    tree.AlphaSort();
+    tree.Delete(b);
+
+    EXPECT_EQ(observer.Log, (QStringList{u"insert - 0"_qs, u"inserted a"_qs,                     //
+                                         u"insert - 0"_qs, u"inserted b"_qs,                     //
+                                         u"insert b 0"_qs, u"inserted b1"_qs,                    //
+                                         u"changed b1"_qs, u"expanded b"_qs,                     //
+                                         u"selected b1"_qs, u"top b"_qs,                         //
+                                         u"order"_qs, u"ordered"_qs,                             //
+                                         u"remove b"_qs, u"removed - 1"_qs, u"selected a"_qs})); //
+    EXPECT_EQ(tree.TopItem(), nullptr);
+}
+
+TEST(CheckTreeObserver, ReportsOnlyTheOutermostUpdateBracket) {
+    TCheckTree tree;
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+
+    tree.BeginUpdate();
+    {
+        TTreeUpdate inner(tree);
+        TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+        a->SetChecked(true);
+        tree.AlphaSort();
+        tree.Clear();
+        tree.AddTopNode(u"b"_qs);
+    }
+    EXPECT_TRUE(tree.Updating());
+    tree.EndUpdate();
+    tree.EndUpdate();
+    tree.Clear();
+
+    EXPECT_FALSE(tree.Updating());
+    EXPECT_EQ(observer.Log,
+              (QStringList{u"reset"_qs, u"reset done"_qs, u"reset"_qs, u"reset done"_qs}));
+}
+
+TEST(CheckTreeObserver, EventsStillFireInsideAnUpdate) {
+    TCheckTree tree;
+    TEventLog events(tree);
+    TTreeUpdate update(tree);
+
+    TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+    node->SetChecked(true);
+    tree.SetSelected(node);
+
+    EXPECT_EQ(events.Toggled, QStringList{u"n+"_qs});
+    EXPECT_EQ(events.Changed, QStringList{u"n"_qs});
+}
+
+class CheckTreeSort : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(CheckTreeSort, SortsEveryLevelByTextInLocaleOrder) {
+    TCheckTree tree;
+    TCheckTreeNode* b = tree.AddTopNode(u"Banana"_qs);
+    tree.AddTopNode(u"cherry"_qs);
+    TCheckTreeNode* a = tree.AddTopNode(u"apple"_qs);
+    tree.AddChild(b, u"z"_qs);
+    tree.AddChild(b, u"Y"_qs);
+    tree.AddChild(b, u"x"_qs);
+    tree.AddChild(a, u"\u00e9t\u00e9"_qs);
+    tree.AddChild(a, u"ete"_qs);
+    tree.AddChild(a, u"f"_qs);
+
+    tree.AlphaSort();
+
+    // Ordinal order would put "Banana" first and "f" before "été".
+    EXPECT_EQ(Shape(tree), u"apple(ete,\u00e9t\u00e9,f),Banana(x,Y,z),cherry"_qs);
+    for (int row = 0; row < tree.TopCount(); ++row)
+        EXPECT_EQ(tree.TopNode(row)->Row(), row);
+}
+
+TEST_F(CheckTreeSort, NodesOfEqualTextKeepTheirOrder) {
+    TCheckTree tree;
+    for (const char* key : {"3", "1", "2"}) {
+        TCheckTreeNode* node = tree.AddTopNode(u"same"_qs);
+        node->SetKey1(QString::fromLatin1(key));
+    }
+    tree.AddTopNode(u"before"_qs);
+
+    tree.AlphaSort();
+
+    QStringList keys;
+    for (const TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextSibling())
+        keys << node->Key1();
+    EXPECT_EQ(keys, (QStringList{QString(), u"3"_qs, u"1"_qs, u"2"_qs}));
+}
+
+// Handlers that take nodes out of the tree while an event runs: the code up the stack still
+// holds those nodes, so they must stay valid (AddressSanitizer watches this).
+TEST(CheckTreeRemovalInEvents, HandlerDeletesTheToggledNode) {
+    TCheckTree tree;
+    TCheckTreeNode* node = tree.AddTopNode(u"n"_qs);
+    tree.AddChild(node, u"child"_qs);
+    node->SetShowCheckbox(true);
+    node->SetGrayed(true);
+    tree.OnToggleCheckbox = [&tree](TCheckTreeNode* toggled) {
+        tree.Delete(toggled);
+    };
+
+    tree.ToggleCheckbox(node);
+
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_FALSE(node->InTree());
+    EXPECT_FALSE(node->FirstChild()->InTree());
+    EXPECT_TRUE(node->Checked());
+    EXPECT_FALSE(node->Grayed());
+    EXPECT_EQ(node->NextSibling(), nullptr);
+}
+
+TEST(CheckTreeRemovalInEvents, HandlerClearsTheTreeDuringAWalk) {
+    TCheckTree tree;
+    for (int i = 0; i < 3; ++i) {
+        TCheckTreeNode* node = tree.AddTopNode(QString::number(i));
+        tree.AddChild(node, u"child"_qs);
+    }
+    int toggles = 0;
+    tree.OnToggleCheckbox = [&](TCheckTreeNode*) {
+        ++toggles;
+        tree.Clear();
+    };
+
+    int visited = 0;
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        node->SetChecked(true);
+        ++visited;
+    }
+
+    // The walk goes on inside the removed first subtree, where nothing fires any more.
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(tree.Count(), 0);
+}
+
+TEST(CheckTreeRemovalInEvents, BuildingGoesOnHarmlesslyBelowARemovedNode) {
+    TCheckTree tree;
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+    TCheckTreeNode* client = tree.AddTopNode(u"client"_qs);
+    tree.OnToggleCheckbox = [&tree](TCheckTreeNode* node) {
+        tree.Delete(node->Parent());
+    };
+    TCheckTreeNode* project = tree.AddChild(client, u"project"_qs);
+    observer.Log.clear();
+
+    project->SetChecked(true);
+    TCheckTreeNode* task = tree.AddChild(project, u"task"_qs);
+    task->SetChecked(true);
+    TCheckTreeNode* earlier = tree.InsertBefore(project, u"earlier"_qs);
+
+    EXPECT_FALSE(task->InTree());
+    EXPECT_FALSE(earlier->InTree());
+    EXPECT_EQ(task->Level(), 2);
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(observer.Log,
+              (QStringList{u"changed project"_qs, u"remove client"_qs, u"removed - 0"_qs}));
+
+    // Outside any event the removed nodes are freed at last.
+    tree.Delete(tree.AddTopNode(u"other"_qs));
+    EXPECT_EQ(tree.Count(), 0);
+}
+
+TEST(CheckTreeRemovalInEvents, HandlerOfOnChangeDeletesNodes) {
+    TCheckTree tree;
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    tree.AddTopNode(u"b"_qs);
+    tree.SetSelected(a);
+    tree.OnChange = [&tree](TCheckTreeNode* selected) {
+        if (selected)
+            tree.Delete(selected);
+    };
+
+    tree.Delete(a);
+
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.Selected(), nullptr);
+}
+
+TEST(CheckTreeRemovalInEvents, RemovedNodeCannotBeSelected) {
+    TCheckTree tree;
+    TCheckTreeNode* a = tree.AddTopNode(u"a"_qs);
+    tree.OnToggleCheckbox = [&tree](TCheckTreeNode* node) {
+        tree.Delete(node);
+        tree.SetSelected(node);
+        tree.SetTopItem(node);
+    };
+
+    a->SetChecked(true);
+
+    EXPECT_EQ(tree.Selected(), nullptr);
+    EXPECT_EQ(tree.TopItem(), nullptr);
+}
+
+} // namespace
