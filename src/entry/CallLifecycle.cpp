@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "Settings.h"
 #include "dmLedgrove.h"
+#include "dmXml.h"
 
 #include <QDir>
 
@@ -78,6 +79,7 @@ QString ConnectionPathFor(const QString& dataPath) {
 
 void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
     const QString connectionPath = ConnectionPathFor(arguments.DataPath);
+    TCallObject<TXmlModule> xmlModule(XmlModule);
     TCallObject<TCorvaModule> corvaModule(CorvaModule);
 
     ShowingErrors([&] {
@@ -87,6 +89,8 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         module.ProjectCondition = arguments.ProjectCondition;
         module.TaskCondition = arguments.TaskCondition;
         module.GetFirmOptions();
+        xmlModule.Create();
+        // The selection dialog comes here: created after both modules, shown modally.
     });
 
     ShowingErrors([&] {
@@ -98,4 +102,5 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
             corvaModule->Preferences->SavePreferences();
     });
     ShowingErrors([&] { corvaModule.Free(); });
+    ShowingErrors([&] { xmlModule.Free(); });
 }

@@ -1,0 +1,382 @@
+#include "dmXml.h"
+
+#include "CheckTree.h"
+#include "DataDocument.h"
+#include "Exception.h"
+#include "TreeFunctions.h"
+#include "UniversalPath.h"
+#include "dmLedgrove.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <string>
+
+TXmlModule* XmlModule = nullptr;
+
+namespace {
+
+const char* const UserVariable = "user";
+const char* const PathVariable = "path";
+const char* const PidVariable = "pid";
+const char* const TidVariable = "tid";
+const char* const RefVariable = "ref";
+
+pugi::xpath_variable_set LookupVariables() {
+    pugi::xpath_variable_set variables;
+    for (const char* name : {UserVariable, PathVariable, PidVariable, TidVariable, RefVariable})
+        variables.add(name, pugi::xpath_type_string);
+    return variables;
+}
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+QString FromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const char* BoolToText(bool value) {
+    return value ? "1" : "0";
+}
+
+bool TextToBool(const char* text) {
+    return std::string_view(text) != "0";
+}
+
+pugi::xml_node AddChildElement(pugi::xml_node parent, const char* name) {
+    return parent.append_child(name);
+}
+
+void AddTextChild(pugi::xml_node parent, const std::string& text) {
+    parent.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+void AddAttribute(pugi::xml_node element, const char* name, const std::string& value) {
+    element.append_attribute(name).set_value(value.c_str());
+}
+
+void SetAttributeValue(pugi::xml_node element, const char* name, const std::string& value) {
+    pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute)
+        attribute = element.append_attribute(name);
+    attribute.set_value(value.c_str());
+}
+
+const char* ContactTypeName(const QString& key2) {
+    bool isNumber = false;
+    switch (key2.toInt(&isNumber)) {
+    case 0:
+        return isNumber ? "general" : nullptr;
+    case 1:
+        return "primary";
+    case 2:
+        return "other";
+    default:
+        return nullptr;
+    }
+}
+
+// The serialised document in the system's 8-bit code page (pugixml writes UTF-8).
+QByteArray ToSystemCodePage(std::string utf8) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(utf8).toLocal8Bit();
+#else
+    return QByteArray::fromStdString(utf8);
+#endif
+}
+
+std::string FromSystemCodePage(const QByteArray& text) {
+#ifdef Q_OS_WIN
+    return QString::fromLocal8Bit(text).toStdString();
+#else
+    return text.toStdString();
+#endif
+}
+
+class TStringWriter : public pugi::xml_writer {
+public:
+    explicit TStringWriter(std::string& text) : text_(text) {}
+    void write(const void* data, size_t size) override {
+        text_.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& text_;
+};
+
+// The option that an element "custom1" ... "custom4" holds, or none.
+QString* CustomField(TContactOptions& options, std::string_view name) {
+    QString* const fields[] = {&options.Custom1, &options.Custom2, &options.Custom3,
+                               &options.Custom4};
+    for (int i = 0; i < 4; ++i)
+        if (name == "custom" + std::to_string(i + 1))
+            return fields[i];
+    return nullptr;
+}
+
+bool IsDirectory(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+// The first name beside path that no file has yet: path.unreadable, then .unreadable.2, ...
+QString FreeSideName(const QString& path) {
+    QString candidate = path + QLatin1String(".unreadable");
+    for (int n = 2; QFile::exists(candidate); ++n)
+        candidate = path + QLatin1String(".unreadable.") + QString::number(n);
+    return candidate;
+}
+
+} // namespace
+
+TXmlModule::TXmlModule()
+    : variables_(LookupVariables()),
+      sectionByPath_("/palmdata/database[@path = $path]", &variables_),
+      sectionByUserAndPath_("/palmdata/database[@user = $user and @path = $path]", &variables_),
+      projectByPid_("project[@pid = $pid]", &variables_),
+      taskByPidAndTid_("project[@pid = $pid]/task[@tid = $tid]", &variables_),
+      infoByRef_("info[@ref = $ref]", &variables_) {}
+
+TXmlModule::~TXmlModule() = default;
+
+QString TXmlModule::PalmFile(const QString& localDataPath) {
+    return localDataPath + QDir::separator() + QLatin1String("PDA") + QDir::separator() +
+           QLatin1String("palm.dat");
+}
+
+QString TXmlModule::SectionPath(const QString& databaseFolder) {
+    return QLatin1String("path:") + UniversalFolder(databaseFolder);
+}
+
+QByteArray TXmlModule::DocumentText() const {
+    std::string text;
+    TStringWriter writer(text);
+    for (pugi::xml_node node = XmlDom.first_child(); node; node = node.next_sibling()) {
+        if (!text.empty())
+            text += "\r\n";
+        node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+    }
+    return ToSystemCodePage(std::move(text));
+}
+
+void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
+                               const TCheckTree& contacts, const TContactOptions& options) {
+    BuildDocument(databaseFolder, validation, contacts, options);
+    const QString localDataPath = CorvaModule->LocalDataPath;
+    if (!IsDirectory(localDataPath))
+        QDir().mkdir(localDataPath);
+    const QString file = PalmFile(localDataPath);
+    const QString folder = localDataPath + QDir::separator() + QLatin1String("PDA");
+    if (!IsDirectory(folder))
+        QDir().mkdir(folder);
+    TDataDocument document;
+    document.SaveToFile(file, DocumentText());
+}
+
+void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                               const TCheckTree& contacts, const TContactOptions& options) {
+    XmlDom.reset();
+    const QString file = PalmFile(CorvaModule->LocalDataPath);
+    if (!QFile::exists(file)) {
+        NewDocument();
+    } else if (!LoadDocument(file)) {
+        // Nothing of an unreadable file can go into the new one: keep it whole beside it.
+        const QString side = FreeSideName(file);
+        if (!QFile::copy(file, side))
+            throw EFileError(
+                QStringLiteral("Cannot keep a copy of the unreadable file %1 as %2")
+                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
+        XmlDom.reset();
+        NewDocument();
+    }
+
+    const std::string user = Utf8(CorvaModule->UserEmpID);
+    const std::string path = Utf8(SectionPath(databaseFolder));
+    variables_.set(PathVariable, path.c_str());
+    pugi::xml_node section = XmlDom.select_node(sectionByPath_).node();
+    if (section) {
+        SetAttributeValue(section, "user", user);
+    } else {
+        section = AddChildElement(XmlDom.document_element(), "database");
+        AddAttribute(section, "user", user);
+        AddAttribute(section, "path", path);
+    }
+    section.remove_children();
+    WriteSettings(section, options);
+    if (validation.Count() >= 2)
+        WriteClients(section, validation);
+    if (contacts.Count() >= 4)
+        WriteContacts(section, contacts);
+}
+
+void TXmlModule::NewDocument() {
+    pugi::xml_node declaration = XmlDom.append_child(pugi::node_declaration);
+    declaration.set_name("xml");
+    declaration.append_attribute("version").set_value("1.0");
+    AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
+}
+
+bool TXmlModule::LoadDocument(const QString& path) {
+    TDataDocument document;
+    document.LoadFromFile(path);
+    if (!document.Valid())
+        return false;
+    const std::string content = FromSystemCodePage(document.Content());
+    // Everything outside the section stays as it was: declaration, comments, instructions.
+    return XmlDom.load_buffer(content.data(), content.size(), pugi::parse_full,
+                              pugi::encoding_utf8);
+}
+
+void TXmlModule::WriteSettings(pugi::xml_node section, const TContactOptions& options) {
+    pugi::xml_node contactOptions =
+        AddChildElement(AddChildElement(section, "settings"), "contacts");
+    AddTextChild(AddChildElement(contactOptions, "includenote"), BoolToText(options.IncludeNote));
+    AddTextChild(AddChildElement(contactOptions, "useclientinfo"),
+                 BoolToText(options.UseClientInfo));
+    AddTextChild(AddChildElement(contactOptions, "custom1"), Utf8(options.Custom1));
+    AddTextChild(AddChildElement(contactOptions, "custom2"), Utf8(options.Custom2));
+    AddTextChild(AddChildElement(contactOptions, "custom3"), Utf8(options.Custom3));
+    AddTextChild(AddChildElement(contactOptions, "custom4"), Utf8(options.Custom4));
+}
+
+void TXmlModule::WriteClients(pugi::xml_node section, const TCheckTree& validation) {
+    pugi::xml_node clients = AddChildElement(section, "clients");
+    for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
+         client = client->NextSibling()) {
+        pugi::xml_node clientElement = AddChildElement(clients, "client");
+        AddAttribute(clientElement, "cid", Utf8(client->Key1()));
+        AddAttribute(clientElement, "engagement", Utf8(client->Key2()));
+        for (TCheckTreeNode* project = client->FirstChild(); project;
+             project = project->NextSibling()) {
+            if (!project->Checked())
+                continue;
+            pugi::xml_node projectElement = AddChildElement(clientElement, "project");
+            AddAttribute(projectElement, "pid", Utf8(project->Key1()));
+            for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
+                if (task->Checked())
+                    AddAttribute(AddChildElement(projectElement, "task"), "tid",
+                                 Utf8(task->Key1()));
+        }
+    }
+}
+
+void TXmlModule::WriteContacts(pugi::xml_node section, const TCheckTree& contacts) {
+    pugi::xml_node contactsElement = AddChildElement(section, "contacts");
+    TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
+    for (; client; client = client->NextSibling()) {
+        pugi::xml_node contactElement = AddChildElement(contactsElement, "contact");
+        AddAttribute(contactElement, "cid", Utf8(client->Key1()));
+        AddAttribute(contactElement, "engagement", Utf8(client->Key2()));
+        for (TCheckTreeNode* entry = client->FirstChild(); entry; entry = entry->NextSibling()) {
+            if (!entry->Checked())
+                continue;
+            pugi::xml_node info = AddChildElement(contactElement, "info");
+            if (const char* type = ContactTypeName(entry->Key2()))
+                AddAttribute(info, "type", type);
+            AddAttribute(info, "ref", Utf8(entry->Key1()));
+        }
+    }
+}
+
+void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& validation,
+                               TCheckTree& contacts, TContactOptions& options) {
+    const QString file = PalmFile(CorvaModule->LocalDataPath);
+    if (!QFile::exists(file))
+        return;
+    XmlDom.reset();
+    if (!LoadDocument(file))
+        return;
+    const std::string user = Utf8(CorvaModule->UserEmpID);
+    const std::string path = Utf8(SectionPath(databaseFolder));
+    variables_.set(UserVariable, user.c_str());
+    variables_.set(PathVariable, path.c_str());
+    const pugi::xml_node section = XmlDom.select_node(sectionByUserAndPath_).node();
+    if (!section)
+        return;
+
+    TAdsTable& clients = CorvaModule->tblClients;
+    clients.SetIndexName(QStringLiteral("PRIMARY"));
+    clients.Open();
+    struct TCloseTable {
+        TAdsTable& table;
+        ~TCloseTable() { table.Close(); }
+    } closeTable{clients};
+
+    for (pugi::xml_node client : section.child("clients").children("client")) {
+        const pugi::xml_attribute cid = client.attribute("cid");
+        const pugi::xml_attribute engagement = client.attribute("engagement");
+        if (!cid || !engagement)
+            continue;
+        const QString clientId = FromUtf8(cid.value());
+        const QString clientEngagement = FromUtf8(engagement.value());
+        TCheckTreeNode* node = AddValidationClient(
+            validation, ClientName(clientId, clientEngagement), clientId, clientEngagement, false);
+        RestoreProjectChecks(client, node);
+    }
+    for (pugi::xml_node contact : section.child("contacts").children("contact")) {
+        const pugi::xml_attribute cid = contact.attribute("cid");
+        const pugi::xml_attribute engagement = contact.attribute("engagement");
+        if (!cid || !engagement)
+            continue;
+        const QString clientId = FromUtf8(cid.value());
+        const QString clientEngagement = FromUtf8(engagement.value());
+        TCheckTreeNode* node = AddContactClient(contacts, ClientName(clientId, clientEngagement),
+                                                clientId, clientEngagement, false);
+        RestoreContactChecks(contact, node);
+    }
+    for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
+        if (option.type() != pugi::node_element)
+            continue;
+        const std::string_view name = option.name();
+        const pugi::xml_node text = option.first_child();
+        if (name == "includenote")
+            options.IncludeNote = TextToBool(text.value());
+        else if (name == "useclientinfo")
+            options.UseClientInfo = TextToBool(text.value());
+        else if (QString* custom = CustomField(options, name); custom && text)
+            *custom = FromUtf8(text.value());
+    }
+}
+
+// A client no longer in the client table keeps its saved key and gets no name.
+QString TXmlModule::ClientName(const QString& clientId, const QString& engagement) {
+    TAdsTable& clients = CorvaModule->tblClients;
+    return clients.FindKey({clientId, engagement})
+               ? clients.FieldByName(QStringLiteral("Name")).AsString()
+               : QString();
+}
+
+void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        const std::string key = Utf8(child->Key1());
+        if (child->Level() == 2) {
+            variables_.set(PidVariable, key.c_str());
+            child->SetChecked(static_cast<bool>(client.select_node(projectByPid_)));
+        } else if (child->Level() == 3) {
+            const std::string pid = Utf8(child->Parent()->Key1());
+            variables_.set(PidVariable, pid.c_str());
+            variables_.set(TidVariable, key.c_str());
+            child->SetChecked(static_cast<bool>(client.select_node(taskByPidAndTid_)));
+        } else {
+            child->SetChecked(false);
+        }
+        if (child->HasChildren())
+            RestoreProjectChecks(client, child);
+    }
+}
+
+void TXmlModule::RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Level() == 1) {
+            const std::string ref = Utf8(child->Key1());
+            variables_.set(RefVariable, ref.c_str());
+            child->SetChecked(static_cast<bool>(contact.select_node(infoByRef_)));
+        }
+        if (child->HasChildren())
+            RestoreContactChecks(contact, child);
+    }
+}

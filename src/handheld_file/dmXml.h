@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AppTypes.h"
+
+#include <QString>
+#include <pugixml.hpp>
+
+class TCheckTree;
+class TCheckTreeNode;
+
+// The user's handheld selection in "palm.dat": one section per database folder, with the
+// validation clients and their checked projects and tasks, the contact clients and their
+// checked entries, and the contact options.
+class TXmlModule {
+public:
+    TXmlModule();
+    ~TXmlModule();
+    TXmlModule(const TXmlModule&) = delete;
+    TXmlModule& operator=(const TXmlModule&) = delete;
+
+    // Adds the saved clients of this user and database folder to both trees, restores their
+    // checks and fills the options; does nothing when nothing is saved. A file that is not a
+    // valid container is left alone without a message.
+    void LoadSelection(const QString& databaseFolder, TCheckTree& validation, TCheckTree& contacts,
+                       TContactOptions& options);
+    // Rebuilds the section of the database folder from the trees and options and writes the
+    // file; other sections stay as they were.
+    void SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
+                       const TCheckTree& contacts, const TContactOptions& options);
+
+    // The handheld data file of the workstation's local data path.
+    static QString PalmFile(const QString& localDataPath);
+    // The section key of a database folder.
+    static QString SectionPath(const QString& databaseFolder);
+    // The document as it goes to the container: its top-level nodes one after another,
+    // separated by CR LF, formatted, in the system's 8-bit code page.
+    QByteArray DocumentText() const;
+
+    pugi::xml_document XmlDom;
+
+private:
+    void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                       const TCheckTree& contacts, const TContactOptions& options);
+    void NewDocument();
+    // False when the file is not a valid container or its content does not parse.
+    bool LoadDocument(const QString& path);
+    void WriteSettings(pugi::xml_node section, const TContactOptions& options);
+    void WriteClients(pugi::xml_node section, const TCheckTree& validation);
+    void WriteContacts(pugi::xml_node section, const TCheckTree& contacts);
+    void RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node);
+    void RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node);
+    QString ClientName(const QString& clientId, const QString& engagement);
+
+    // Values that lookups compare go to XPath as variables, never into the query text.
+    pugi::xpath_variable_set variables_;
+    pugi::xpath_query sectionByPath_;
+    pugi::xpath_query sectionByUserAndPath_;
+    pugi::xpath_query projectByPid_;
+    pugi::xpath_query taskByPidAndTid_;
+    pugi::xpath_query infoByRef_;
+};
+
+// The XML module of the running call, or null between calls.
+extern TXmlModule* XmlModule;
