@@ -172,15 +172,15 @@ void TDataDocument::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
-    const QByteArray text = file.readAll();
+    text_ = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
-    Decode(text);
+    Decode(text_);
 }
 
 void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
     fileName_ = path;
-    const QByteArray text = Encode(plain);
+    text_ = Encode(plain);
 
     // QSaveFile writes a temporary file beside the target, flushes it to disk and renames it over
     // the target, so that readers and crashes see either the whole old file or the whole new one.
@@ -190,7 +190,7 @@ void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
         throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
     if (!replacing && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
-    if (!WriteAll(file, text) || !file.commit())
+    if (!WriteAll(file, text_) || !file.commit())
         throw EFileError(QStringLiteral("Cannot write file %1: %2. Nothing was changed.")
                              .arg(path, file.errorString()));
 }

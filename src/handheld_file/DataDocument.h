@@ -22,6 +22,8 @@ public:
     bool Valid() const { return valid_; }
     // The path last given to LoadFromFile or SaveToFile.
     const QString& FileName() const { return fileName_; }
+    // The file text last read by LoadFromFile or written by SaveToFile.
+    const QByteArray& Text() const { return text_; }
 
     // Checks and deciphers container text. Bad content only sets Valid to false.
     void Decode(QByteArrayView data);
@@ -39,4 +41,5 @@ private:
     QByteArray content_;
     bool valid_ = false;
     QString fileName_;
+    QByteArray text_;
 };

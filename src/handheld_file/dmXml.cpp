@@ -46,23 +46,43 @@ bool TextToBool(const char* text) {
     return std::string_view(text) != "0";
 }
 
+// Hands a value to pugixml as UTF-8; short ASCII values, which keys are, need no allocation.
+template <class Set>
+void WithUtf8(const QString& value, Set set) {
+    constexpr qsizetype ShortValue = 64;
+    char ascii[ShortValue];
+    if (value.size() <= ShortValue) {
+        qsizetype i = 0;
+        for (; i < value.size() && value.at(i).unicode() < 0x80; ++i)
+            ascii[i] = static_cast<char>(value.at(i).unicode());
+        if (i == value.size()) {
+            set(ascii, static_cast<size_t>(i));
+            return;
+        }
+    }
+    const QByteArray utf8 = value.toUtf8();
+    set(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
 pugi::xml_node AddChildElement(pugi::xml_node parent, const char* name) {
     return parent.append_child(name);
 }
 
-void AddTextChild(pugi::xml_node parent, const std::string& text) {
-    parent.append_child(pugi::node_pcdata).set_value(text.c_str());
+void AddTextChild(pugi::xml_node parent, const QString& text) {
+    pugi::xml_node child = parent.append_child(pugi::node_pcdata);
+    WithUtf8(text, [&](const char* bytes, size_t size) { child.set_value(bytes, size); });
 }
 
-void AddAttribute(pugi::xml_node element, const char* name, const std::string& value) {
-    element.append_attribute(name).set_value(value.c_str());
+void AddAttribute(pugi::xml_node element, const char* name, const QString& value) {
+    pugi::xml_attribute attribute = element.append_attribute(name);
+    WithUtf8(value, [&](const char* bytes, size_t size) { attribute.set_value(bytes, size); });
 }
 
-void SetAttributeValue(pugi::xml_node element, const char* name, const std::string& value) {
+void SetAttributeValue(pugi::xml_node element, const char* name, const QString& value) {
     pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute)
         attribute = element.append_attribute(name);
-    attribute.set_value(value.c_str());
+    WithUtf8(value, [&](const char* bytes, size_t size) { attribute.set_value(bytes, size); });
 }
 
 const char* ContactTypeName(const QString& key2) {
@@ -79,32 +99,32 @@ const char* ContactTypeName(const QString& key2) {
     }
 }
 
-// The serialised document in the system's 8-bit code page (pugixml writes UTF-8).
-QByteArray ToSystemCodePage(std::string utf8) {
+// pugixml reads and writes UTF-8; the file holds the system's 8-bit code page.
+QByteArray ToSystemCodePage(QByteArray utf8) {
 #ifdef Q_OS_WIN
-    return QString::fromStdString(utf8).toLocal8Bit();
+    return QString::fromUtf8(utf8).toLocal8Bit();
 #else
-    return QByteArray::fromStdString(utf8);
+    return utf8;
 #endif
 }
 
-std::string FromSystemCodePage(const QByteArray& text) {
+QByteArray FromSystemCodePage(const QByteArray& text) {
 #ifdef Q_OS_WIN
-    return QString::fromLocal8Bit(text).toStdString();
+    return QString::fromLocal8Bit(text).toUtf8();
 #else
-    return text.toStdString();
+    return text;
 #endif
 }
 
-class TStringWriter : public pugi::xml_writer {
+class TByteArrayWriter : public pugi::xml_writer {
 public:
-    explicit TStringWriter(std::string& text) : text_(text) {}
+    explicit TByteArrayWriter(QByteArray& text) : text_(text) {}
     void write(const void* data, size_t size) override {
-        text_.append(static_cast<const char*>(data), size);
+        text_.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
     }
 
 private:
-    std::string& text_;
+    QByteArray& text_;
 };
 
 // The option that an element "custom1" ... "custom4" holds, or none.
@@ -151,14 +171,14 @@ QString TXmlModule::SectionPath(const QString& databaseFolder) {
 }
 
 QByteArray TXmlModule::DocumentText() const {
-    std::string text;
-    TStringWriter writer(text);
+    QByteArray text;
+    TByteArrayWriter writer(text);
     for (pugi::xml_node node = XmlDom.first_child(); node; node = node.next_sibling()) {
-        if (!text.empty())
+        if (!text.isEmpty())
             text += "\r\n";
         node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
+        while (text.endsWith('\n'))
+            text.chop(1);
     }
     return ToSystemCodePage(std::move(text));
 }
@@ -175,35 +195,52 @@ void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& 
         QDir().mkdir(folder);
     TDataDocument document;
     document.SaveToFile(file, DocumentText());
+    documentFileText_ = document.Text();
+}
+
+bool TXmlModule::HoldsFile(const QString& file, const QString& sectionPath) const {
+    if (documentFileText_.isEmpty() || (!builtSection_.isEmpty() && builtSection_ != sectionPath))
+        return false;
+    QFile text(file);
+    return text.size() == documentFileText_.size() && text.open(QIODevice::ReadOnly) &&
+           text.readAll() == documentFileText_;
 }
 
 void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
-    XmlDom.reset();
     const QString file = PalmFile(CorvaModule->LocalDataPath);
-    if (!QFile::exists(file)) {
-        NewDocument();
-    } else if (!LoadDocument(file)) {
-        // Nothing of an unreadable file can go into the new one: keep it whole beside it.
-        const QString side = FreeSideName(file);
-        if (!QFile::copy(file, side))
-            throw EFileError(
-                QStringLiteral("Cannot keep a copy of the unreadable file %1 as %2")
-                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
+    const QString sectionPath = SectionPath(databaseFolder);
+    // A file that holds exactly the text the document was read from or written as would load as
+    // the document already here: only the section rebuilt below differs, and it is rebuilt.
+    if (!HoldsFile(file, sectionPath)) {
         XmlDom.reset();
-        NewDocument();
+        documentFileText_.clear();
+        builtSection_.clear();
+        if (!QFile::exists(file)) {
+            NewDocument();
+        } else if (!LoadDocument(file)) {
+            // Nothing of an unreadable file can go into the new one: keep it whole beside it.
+            const QString side = FreeSideName(file);
+            if (!QFile::copy(file, side))
+                throw EFileError(
+                    QStringLiteral("Cannot keep a copy of the unreadable file %1 as %2")
+                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
+            XmlDom.reset();
+            NewDocument();
+        }
     }
+    documentFileText_.clear();
+    builtSection_ = sectionPath;
 
-    const std::string user = Utf8(CorvaModule->UserEmpID);
-    const std::string path = Utf8(SectionPath(databaseFolder));
+    const std::string path = Utf8(sectionPath);
     variables_.set(PathVariable, path.c_str());
     pugi::xml_node section = XmlDom.select_node(sectionByPath_).node();
     if (section) {
-        SetAttributeValue(section, "user", user);
+        SetAttributeValue(section, "user", CorvaModule->UserEmpID);
     } else {
         section = AddChildElement(XmlDom.document_element(), "database");
-        AddAttribute(section, "user", user);
-        AddAttribute(section, "path", path);
+        AddAttribute(section, "user", CorvaModule->UserEmpID);
+        AddAttribute(section, "path", sectionPath);
     }
     section.remove_children();
     WriteSettings(section, options);
@@ -217,7 +254,7 @@ void TXmlModule::NewDocument() {
     pugi::xml_node declaration = XmlDom.append_child(pugi::node_declaration);
     declaration.set_name("xml");
     declaration.append_attribute("version").set_value("1.0");
-    AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
+    AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", QStringLiteral("5.3"));
 }
 
 bool TXmlModule::LoadDocument(const QString& path) {
@@ -225,22 +262,26 @@ bool TXmlModule::LoadDocument(const QString& path) {
     document.LoadFromFile(path);
     if (!document.Valid())
         return false;
-    const std::string content = FromSystemCodePage(document.Content());
+    const QByteArray content = FromSystemCodePage(document.Content());
     // Everything outside the section stays as it was: declaration, comments, instructions.
-    return XmlDom.load_buffer(content.data(), content.size(), pugi::parse_full,
-                              pugi::encoding_utf8);
+    if (!XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
+                            pugi::parse_full, pugi::encoding_utf8))
+        return false;
+    documentFileText_ = document.Text();
+    return true;
 }
 
 void TXmlModule::WriteSettings(pugi::xml_node section, const TContactOptions& options) {
     pugi::xml_node contactOptions =
         AddChildElement(AddChildElement(section, "settings"), "contacts");
-    AddTextChild(AddChildElement(contactOptions, "includenote"), BoolToText(options.IncludeNote));
+    AddTextChild(AddChildElement(contactOptions, "includenote"),
+                 QString::fromLatin1(BoolToText(options.IncludeNote)));
     AddTextChild(AddChildElement(contactOptions, "useclientinfo"),
-                 BoolToText(options.UseClientInfo));
-    AddTextChild(AddChildElement(contactOptions, "custom1"), Utf8(options.Custom1));
-    AddTextChild(AddChildElement(contactOptions, "custom2"), Utf8(options.Custom2));
-    AddTextChild(AddChildElement(contactOptions, "custom3"), Utf8(options.Custom3));
-    AddTextChild(AddChildElement(contactOptions, "custom4"), Utf8(options.Custom4));
+                 QString::fromLatin1(BoolToText(options.UseClientInfo)));
+    AddTextChild(AddChildElement(contactOptions, "custom1"), options.Custom1);
+    AddTextChild(AddChildElement(contactOptions, "custom2"), options.Custom2);
+    AddTextChild(AddChildElement(contactOptions, "custom3"), options.Custom3);
+    AddTextChild(AddChildElement(contactOptions, "custom4"), options.Custom4);
 }
 
 void TXmlModule::WriteClients(pugi::xml_node section, const TCheckTree& validation) {
@@ -248,18 +289,17 @@ void TXmlModule::WriteClients(pugi::xml_node section, const TCheckTree& validati
     for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling()) {
         pugi::xml_node clientElement = AddChildElement(clients, "client");
-        AddAttribute(clientElement, "cid", Utf8(client->Key1()));
-        AddAttribute(clientElement, "engagement", Utf8(client->Key2()));
+        AddAttribute(clientElement, "cid", client->Key1());
+        AddAttribute(clientElement, "engagement", client->Key2());
         for (TCheckTreeNode* project = client->FirstChild(); project;
              project = project->NextSibling()) {
             if (!project->Checked())
                 continue;
             pugi::xml_node projectElement = AddChildElement(clientElement, "project");
-            AddAttribute(projectElement, "pid", Utf8(project->Key1()));
+            AddAttribute(projectElement, "pid", project->Key1());
             for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
                 if (task->Checked())
-                    AddAttribute(AddChildElement(projectElement, "task"), "tid",
-                                 Utf8(task->Key1()));
+                    AddAttribute(AddChildElement(projectElement, "task"), "tid", task->Key1());
         }
     }
 }
@@ -269,15 +309,15 @@ void TXmlModule::WriteContacts(pugi::xml_node section, const TCheckTree& contact
     TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
     for (; client; client = client->NextSibling()) {
         pugi::xml_node contactElement = AddChildElement(contactsElement, "contact");
-        AddAttribute(contactElement, "cid", Utf8(client->Key1()));
-        AddAttribute(contactElement, "engagement", Utf8(client->Key2()));
+        AddAttribute(contactElement, "cid", client->Key1());
+        AddAttribute(contactElement, "engagement", client->Key2());
         for (TCheckTreeNode* entry = client->FirstChild(); entry; entry = entry->NextSibling()) {
             if (!entry->Checked())
                 continue;
             pugi::xml_node info = AddChildElement(contactElement, "info");
             if (const char* type = ContactTypeName(entry->Key2()))
-                AddAttribute(info, "type", type);
-            AddAttribute(info, "ref", Utf8(entry->Key1()));
+                AddAttribute(info, "type", QString::fromLatin1(type));
+            AddAttribute(info, "ref", entry->Key1());
         }
     }
 }
@@ -288,6 +328,8 @@ void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& valida
     if (!QFile::exists(file))
         return;
     XmlDom.reset();
+    documentFileText_.clear();
+    builtSection_.clear();
     if (!LoadDocument(file))
         return;
     const std::string user = Utf8(CorvaModule->UserEmpID);

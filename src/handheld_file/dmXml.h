@@ -36,8 +36,6 @@ public:
     // separated by CR LF, formatted, in the system's 8-bit code page.
     QByteArray DocumentText() const;
 
-    pugi::xml_document XmlDom;
-
 private:
     void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                        const TCheckTree& contacts, const TContactOptions& options);
@@ -50,6 +48,13 @@ private:
     void RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node);
     void RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node);
     QString ClientName(const QString& clientId, const QString& engagement);
+    bool HoldsFile(const QString& file, const QString& sectionPath) const;
+
+    pugi::xml_document XmlDom;
+    // The file text that XmlDom was read from or written as; empty when it may differ.
+    QByteArray documentFileText_;
+    // The section that XmlDom holds as built here rather than as read.
+    QString builtSection_;
 
     // Values that lookups compare go to XPath as variables, never into the query text.
     pugi::xpath_variable_set variables_;

@@ -430,3 +430,27 @@ TEST(XmlModule, PalmFileIsThePdaFolderOfTheLocalDataPath) {
     EXPECT_EQ(TXmlModule::PalmFile(QString()),
               sep + QStringLiteral("PDA") + sep + QStringLiteral("palm.dat"));
 }
+
+TEST_F(XmlModuleTest, ASaveReadsAFileThatChangedSinceTheModuleReadOrWroteIt) {
+    Save();
+    // Another workstation saves its own folder's section into the same file meanwhile.
+    const QByteArray ours = SavedText();
+    const qsizetype end = ours.lastIndexOf("</palmdata>");
+    WritePalmFile(ours.left(end) + "<database user=\"W2\" path=\"path:/elsewhere\"/></palmdata>");
+    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+    Save();
+    pugi::xml_document document;
+    ASSERT_TRUE(Section(document).child("clients"));
+    EXPECT_TRUE(document.child("palmdata").find_child_by_attribute("database", "user", "W2"));
+
+    // The same after a load.
+    TCheckTree v, c;
+    TContactOptions o;
+    Load(v, c, o);
+    WritePalmFile(SavedText().replace("user=\"W2\"", "user=\"W3\""));
+    Save();
+    pugi::xml_document again;
+    Section(again);
+    EXPECT_TRUE(again.child("palmdata").find_child_by_attribute("database", "user", "W3"));
+}
