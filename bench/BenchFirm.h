@@ -4,9 +4,8 @@
 
 #include <QString>
 
-// The folder of a generated firm with the given number of clients, built once per process:
-// each client has three contacts (one of them primary) and four open projects with three open
-// tasks each, besides a completed project and a completed task that the queries pass over.
+// The folder of a demo firm with the given number of client records, generated once per
+// process.
 QString BenchFirmFolder(int clients);
 
 // A data module connected to a folder's firm and published as CorvaModule while it lives.

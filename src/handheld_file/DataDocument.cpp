@@ -1,0 +1,196 @@
+#include "DataDocument.h"
+
+#include "Base64Reader.h"
+#include "CipherException.h"
+#include "Exception.h"
+#include "LbBlowfish.h"
+#include "LbMD5.h"
+#include "Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+constexpr qsizetype DigestLength = 32;
+constexpr qsizetype BlockSize = 8;
+
+QByteArray ReadHandheldPassphrase() {
+    const QString name = QStringLiteral("HandheldPassphrase");
+    const std::optional<QString> passphrase = ReadSecretSetting(name);
+    if (!passphrase || passphrase->isEmpty())
+        throw EConfigError(QStringLiteral("The handheld data file cannot be read or written "
+                                          "because the setting \"%1\" is missing or empty. Set "
+                                          "it in %2.")
+                               .arg(name, SettingsLocation()));
+    return passphrase->toLocal8Bit();
+}
+
+// Retries a short write, which Qt reports without a reason, so that a failure has its reason.
+bool WriteAll(QIODevice& device, const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 count = device.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
+TLbBlowfish ContainerCipher(const QByteArray& passphrase) {
+    TLbBlowfish cipher;
+    cipher.CipherMode = cmCBC;
+    cipher.GenerateKey(passphrase);
+    return cipher;
+}
+
+// Turns ciphertext into the file text in one pass: the ciphertext is collected in slices of whole
+// 3-byte groups, which Qt's Base64 turns into the same text as encoding it all at once, and each
+// slice is digested while it is still in the cache.
+class TBodyWriter {
+public:
+    explicit TBodyWriter(qsizetype cipherLength) {
+        text_.reserve(DigestLength + 4 * ((cipherLength + 2) / 3));
+        text_.resize(DigestLength);
+    }
+
+    // Room for FreeBlocks() blocks; Commit(n) takes the first n of them.
+    quint8* Space() { return slice_.data() + used_; }
+    qsizetype FreeBlocks() const { return (SliceLength - used_) / BlockSize; }
+    void Commit(qsizetype blocks) {
+        used_ += BlockSize * blocks;
+        if (used_ == SliceLength)
+            Flush();
+    }
+
+    QByteArray Finish() {
+        Flush();
+        const QByteArray prefix = digest_.HexDigest();
+        std::copy(prefix.begin(), prefix.end(), text_.begin());
+        return std::move(text_);
+    }
+
+private:
+    static constexpr qsizetype SliceLength = 3 * BlockSize * 2048;
+
+    void Flush() {
+        const QByteArray base64 =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(slice_.data()), used_).toBase64();
+        digest_.Add(base64);
+        text_.append(base64);
+        used_ = 0;
+    }
+
+    std::array<quint8, SliceLength> slice_;
+    qsizetype used_ = 0;
+    TLbMD5 digest_;
+    QByteArray text_;
+};
+
+} // namespace
+
+TDataDocument::TDataDocument() : TDataDocument(ReadHandheldPassphrase()) {}
+
+TDataDocument::TDataDocument(QByteArray passphrase, TTickCounter tickCount)
+    : passphrase_(std::move(passphrase)), tickCount_(std::move(tickCount)) {}
+
+QByteArray TDataDocument::Encode(QByteArrayView plain) const {
+    const TLbBlowfish cipher = ContainerCipher(passphrase_);
+    const qsizetype fullBlocks = plain.size() / BlockSize;
+    const qsizetype rest = plain.size() % BlockSize;
+    TBodyWriter body(BlockSize * (fullBlocks + 2));
+
+    // The chaining block: two successive tick readings, enciphered alone.
+    const quint32 firstTick = tickCount_();
+    const quint32 secondTick = tickCount_();
+    TLbBlock chain;
+    qToLittleEndian(firstTick, chain.data());
+    qToLittleEndian(secondTick, chain.data() + 4);
+    cipher.EncryptBlock(chain.data());
+    std::copy(chain.begin(), chain.end(), body.Space());
+    body.Commit(1);
+
+    const auto* in = reinterpret_cast<const quint8*>(plain.data());
+    for (qsizetype done = 0; done < fullBlocks;) {
+        const qsizetype blocks = std::min(fullBlocks - done, body.FreeBlocks());
+        cipher.Encrypt(in + BlockSize * done, body.Space(), blocks, chain);
+        body.Commit(blocks);
+        done += blocks;
+    }
+
+    // The final block: the remaining bytes, zero fill, their count in byte 7.
+    TLbBlock last{};
+    std::copy_n(in + BlockSize * fullBlocks, rest, last.begin());
+    last[7] = static_cast<quint8>(rest);
+    cipher.Encrypt(last.data(), body.Space(), 1, chain);
+    body.Commit(1);
+    return body.Finish();
+}
+
+void TDataDocument::Decode(QByteArrayView data) {
+    valid_ = false;
+    const QByteArrayView prefix = data.first(std::min(DigestLength, data.size()));
+    const QByteArrayView body = data.sliced(prefix.size());
+    TLbMD5 digest;
+    digest.Add(body);
+    if (digest.HexDigest() != prefix)
+        return;
+
+    try {
+        QByteArray bytes = ReadBase64(body);
+        if (bytes.size() < 2 * BlockSize)
+            throw ECipherException(QStringLiteral("Invalid file format"));
+
+        // Bytes after the last whole block are ignored. The plaintext is written in place, one
+        // block behind the ciphertext being read.
+        const qsizetype blocks = bytes.size() / BlockSize;
+        auto* buffer = reinterpret_cast<quint8*>(bytes.data());
+        TLbBlock chain;
+        std::copy_n(buffer, BlockSize, chain.begin());
+        ContainerCipher(passphrase_).Decrypt(buffer + BlockSize, buffer, blocks - 1, chain);
+
+        const qsizetype finalBlock = BlockSize * (blocks - 2);
+        const quint8 count = buffer[finalBlock + 7];
+        if (count >= BlockSize)
+            throw ECipherException(QStringLiteral("Invalid file format"));
+        bytes.truncate(finalBlock + count);
+        content_ = std::move(bytes);
+        valid_ = true;
+    } catch (const ECipherException&) {
+        // Bad content: the document stays invalid and keeps its content.
+    }
+}
+
+void TDataDocument::LoadFromFile(const QString& path) {
+    fileName_ = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    Decode(text);
+}
+
+void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
+    fileName_ = path;
+    const QByteArray text = Encode(plain);
+
+    // QSaveFile writes a temporary file beside the target, flushes it to disk and renames it over
+    // the target, so that readers and crashes see either the whole old file or the whole new one.
+    const bool replacing = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
+    if (!replacing && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
+    if (!WriteAll(file, text) || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write file %1: %2. Nothing was changed.")
+                             .arg(path, file.errorString()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TickCounter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// One text document in a file protected against casual reading and checked for damage: 32
+// hexadecimal digits of the MD5 digest of the rest, then the document enciphered and written in
+// Base64. The handheld synchronisation component reads the same format with the same passphrase.
+class TDataDocument {
+public:
+    // Uses the passphrase of the setting "HandheldPassphrase"; throws EConfigError when it is
+    // missing, empty or kept in a settings file that others can read.
+    TDataDocument();
+    explicit TDataDocument(QByteArray passphrase, TTickCounter tickCount = SystemTickCount);
+
+    // The plaintext of the last successful Decode; empty before, unchanged by a failed one.
+    const QByteArray& Content() const { return content_; }
+    // Whether the last Decode succeeded; false before the first.
+    bool Valid() const { return valid_; }
+    // The path last given to LoadFromFile or SaveToFile.
+    const QString& FileName() const { return fileName_; }
+
+    // Checks and deciphers container text. Bad content only sets Valid to false.
+    void Decode(QByteArrayView data);
+    QByteArray Encode(QByteArrayView plain) const;
+
+    // Throws EFileError when the file cannot be opened or read; bad content only sets Valid.
+    void LoadFromFile(const QString& path);
+    // Replaces the file atomically: on any failure the old file stays as it was and EFileError
+    // says why. A new file is readable by its owner only; a replaced one keeps its permissions.
+    void SaveToFile(const QString& path, QByteArrayView plain);
+
+private:
+    QByteArray passphrase_;
+    TTickCounter tickCount_;
+    QByteArray content_;
+    bool valid_ = false;
+    QString fileName_;
+};

@@ -1,0 +1,94 @@
+// demo-firm: writes a demo firm database for the host program, the tests and the benchmarks.
+#include "DemoFirm.h"
+#include "FirmDatabase.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+struct TCommandLine {
+    QCommandLineParser Parser;
+    QCommandLineOption Folder{QStringLiteral("folder"),
+                              QStringLiteral("The folder to write Ledgrove.ADD into; it is created "
+                                             "when missing and an old database in it is replaced."),
+                              QStringLiteral("F")};
+    QCommandLineOption Clients{
+        QStringLiteral("clients"),
+        QStringLiteral(
+            "How many client records (a client ID with one engagement) to make, 0 to %1.")
+            .arg(MaxDemoFirmClients),
+        QStringLiteral("N"), QString::number(TDemoFirmOptions{}.Clients)};
+    QCommandLineOption Seed{QStringLiteral("seed"),
+                            QStringLiteral("The seed of the content; the same seed and today give "
+                                           "the same database."),
+                            QStringLiteral("S"), QString::number(TDemoFirmOptions{}.Seed)};
+    QCommandLineOption Today{QStringLiteral("today"),
+                             QStringLiteral("The day the demo employee's week of appointments "
+                                            "starts (default: the local date)."),
+                             QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption EmpID{QStringLiteral("emp-id"), QStringLiteral("The demo employee's ID."),
+                             QStringLiteral("ID"), TDemoFirmOptions{}.DemoEmpID};
+
+    TCommandLine() {
+        Parser.setApplicationDescription(QStringLiteral(
+            "Writes a demo firm database (Ledgrove.ADD) with offices, groups, staff, "
+            "clients, their contacts, projects and tasks, work codes, the demo "
+            "employee's appointments, custom client fields and the firm options."));
+        Parser.addHelpOption();
+        Parser.addOptions({Folder, Clients, Seed, Today, EmpID});
+    }
+
+    // Throws std::invalid_argument with a text that names the option.
+    TDemoFirmOptions Options() const {
+        if (!Parser.positionalArguments().isEmpty())
+            throw std::invalid_argument("Unexpected argument: " +
+                                        Parser.positionalArguments().constFirst().toStdString());
+        TDemoFirmOptions options;
+        bool ok = false;
+        options.Clients = Parser.value(Clients).toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("--clients needs a whole number.");
+        options.Seed = Parser.value(Seed).toUInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("--seed needs a whole number from 0 to 4294967295.");
+        if (Parser.isSet(Today)) {
+            options.Today = QDate::fromString(Parser.value(Today), Qt::ISODate);
+            if (!options.Today.isValid())
+                throw std::invalid_argument("--today needs a date written YYYY-MM-DD.");
+        }
+        options.DemoEmpID = Parser.value(EmpID);
+        return options;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("demo-firm"));
+    TCommandLine commandLine;
+    commandLine.Parser.process(app);
+    QTextStream err(stderr);
+    if (!commandLine.Parser.isSet(commandLine.Folder)) {
+        err << "demo-firm: --folder is missing; see --help.\n";
+        return 1;
+    }
+    try {
+        const QString folder = commandLine.Parser.value(commandLine.Folder);
+        const TDemoFirmOptions options = commandLine.Options();
+        GenerateDemoFirm(folder, options);
+        QTextStream(stdout) << "Wrote " << QDir(folder).filePath(TFirmDatabase::FileName())
+                            << " with " << options.Clients << " clients.\n";
+        return 0;
+    } catch (const std::exception& error) {
+        err << "demo-firm: " << QString::fromUtf8(error.what()) << '\n';
+        return 1;
+    }
+}
