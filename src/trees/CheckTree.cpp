@@ -321,7 +321,8 @@ void TCheckTree::ToggleCheckbox(TCheckTreeNode* node) {
 
 TCheckTreeNode* TCheckTree::FindChildByKeys(TCheckTreeNode* parent, QStringView key1,
                                             QStringView key2) {
-    return KeyIndexOf(ListOf(parent)).Find(key1, key2);
+    TNodeList& list = ListOf(parent);
+    return KeyIndexOf(list).Find(list.Nodes, key1, key2);
 }
 
 TCheckTreeNode* TCheckTree::FindChildAfterKeys(TCheckTreeNode* parent, int from, QStringView key1,

@@ -82,6 +82,7 @@ public:
 
 private:
     friend class TCheckTree;
+    friend class TChildKeyIndex;
 
     TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
                    bool inTree);
@@ -106,6 +107,7 @@ private:
     bool grayed_ = false;
     bool expanded_ = false;
     bool inTree_;
+    bool keyIndexPending_ = false;
 };
 
 // What a view needs to follow the tree. Outside an update bracket every change is reported as

@@ -33,7 +33,7 @@ void TChildKeyIndex::Inserted(const TNodeVector& nodes, int position) {
     if (position > 0 && position + 1 < size)
         descents_ -= Descends(*nodes[position - 1], *nodes[position + 1]);
     descents_ += DescentsAround(nodes, position);
-    nodes_.insert(nodes[position].get());
+    AddPending(nodes[position].get());
 }
 
 void TChildKeyIndex::AboutToRemove(const TNodeVector& nodes, int position) {
@@ -41,17 +41,26 @@ void TChildKeyIndex::AboutToRemove(const TNodeVector& nodes, int position) {
     descents_ -= DescentsAround(nodes, position);
     if (position > 0 && position + 1 < size)
         descents_ += Descends(*nodes[position - 1], *nodes[position + 1]);
-    Erase(nodes[position].get());
+    TCheckTreeNode* node = nodes[position].get();
+    if (node->keyIndexPending_) {
+        node->keyIndexPending_ = false;
+        std::erase(pending_, node);
+    } else {
+        Erase(node);
+    }
 }
 
 void TChildKeyIndex::AboutToChangeKeys(const TNodeVector& nodes, int position) {
     descents_ -= DescentsAround(nodes, position);
-    Erase(nodes[position].get());
+    TCheckTreeNode* node = nodes[position].get();
+    if (!node->keyIndexPending_) {
+        Erase(node);
+        AddPending(node);
+    }
 }
 
 void TChildKeyIndex::KeysChanged(const TNodeVector& nodes, int position) {
     descents_ += DescentsAround(nodes, position);
-    nodes_.insert(nodes[position].get());
 }
 
 void TChildKeyIndex::Reordered(const TNodeVector& nodes) {
@@ -60,14 +69,19 @@ void TChildKeyIndex::Reordered(const TNodeVector& nodes) {
         descents_ += Descends(*nodes[i - 1], *nodes[i]);
 }
 
-TCheckTreeNode* TChildKeyIndex::Find(QStringView key1, QStringView key2) const {
+TCheckTreeNode* TChildKeyIndex::Find(const TNodeVector& nodes, QStringView key1, QStringView key2) {
+    if (const std::optional<int> last = CompareWithLast(nodes, key1, key2); last && *last < 0)
+        return nullptr;
+    InsertPending();
     return FirstInList(nodes_.equal_range(TKeyPair{key1, key2}));
 }
 
 TCheckTreeNode* TChildKeyIndex::FindAfter(const TNodeVector& nodes, int from, QStringView key1,
-                                          QStringView key2) const {
+                                          QStringView key2) {
     const int size = static_cast<int>(nodes.size());
     if (from >= size)
+        return nullptr;
+    if (const std::optional<int> last = CompareWithLast(nodes, key1, key2); last && *last <= 0)
         return nullptr;
     if (descents_ > 0) {
         for (int i = from; i < size; ++i) {
@@ -78,6 +92,7 @@ TCheckTreeNode* TChildKeyIndex::FindAfter(const TNodeVector& nodes, int from, QS
     }
     // The list is in key order: the nodes after the pair are its tail, which the first node of
     // the next greater key begins.
+    InsertPending();
     const auto after = nodes_.upper_bound(TKeyPair{key1, key2});
     if (after == nodes_.end())
         return nullptr;
@@ -107,6 +122,28 @@ TChildKeyIndex::FirstInList(std::pair<TNodeSet::const_iterator, TNodeSet::const_
     return *std::min_element(
         range.first, range.second,
         [](const TCheckTreeNode* a, const TCheckTreeNode* b) { return a->Row() < b->Row(); });
+}
+
+std::optional<int> TChildKeyIndex::CompareWithLast(const TNodeVector& nodes, QStringView key1,
+                                                   QStringView key2) const {
+    if (descents_ > 0 || nodes.empty())
+        return std::nullopt;
+    const TCheckTreeNode& last = *nodes.back();
+    return CompareKeys(last.Key1(), last.Key2(), key1, key2);
+}
+
+void TChildKeyIndex::AddPending(TCheckTreeNode* node) {
+    node->keyIndexPending_ = true;
+    pending_.push_back(node);
+}
+
+void TChildKeyIndex::InsertPending() {
+    for (TCheckTreeNode* node : pending_) {
+        node->keyIndexPending_ = false;
+        // Constant time for a node that sorts last, as in a list built in key order.
+        nodes_.insert(nodes_.end(), node);
+    }
+    pending_.clear();
 }
 
 void TChildKeyIndex::Erase(TCheckTreeNode* node) {

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -26,6 +27,14 @@ QString JoinedName(const QString& name1, const QString& name2) {
 QString SqlLiteral(QString value) {
     value.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// Runs the query afresh with its parameters set by name; the caller reads it and closes it.
+void Reopen(TAdsQuery& query, std::initializer_list<std::pair<QString, QString>> params) {
+    query.Close();
+    for (const auto& [name, value] : params)
+        query.ParamByName(name).AsString = value;
+    query.Open();
 }
 
 TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
@@ -70,10 +79,8 @@ void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checke
     if (!CorvaModule->ProjectsEnabled)
         return;
     TAdsQuery& query = CorvaModule->qryProjects;
-    query.Close();
-    query.ParamByName(QStringLiteral("ClientID")).AsString = clientNode->Key1();
-    query.ParamByName(QStringLiteral("Engagement")).AsString = clientNode->Key2();
-    query.Open();
+    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
+                   {QStringLiteral("Engagement"), clientNode->Key2()}});
     for (; !query.Eof(); query.Next())
         AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
@@ -98,11 +105,9 @@ void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked
     if (!CorvaModule->TasksEnabled || !client)
         return;
     TAdsQuery& query = CorvaModule->qryTasks;
-    query.Close();
-    query.ParamByName(QStringLiteral("ClientID")).AsString = client->Key1();
-    query.ParamByName(QStringLiteral("Engagement")).AsString = client->Key2();
-    query.ParamByName(QStringLiteral("Project")).AsString = projectNode->Key1();
-    query.Open();
+    Reopen(query, {{QStringLiteral("ClientID"), client->Key1()},
+                   {QStringLiteral("Engagement"), client->Key2()},
+                   {QStringLiteral("Project"), projectNode->Key1()}});
     for (; !query.Eof(); query.Next())
         AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
                     query.FieldByName(QStringLiteral("Name")).AsString(), checked);
@@ -205,10 +210,8 @@ TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QStri
 
 void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
     TAdsQuery& query = CorvaModule->qryContacts;
-    query.Close();
-    query.ParamByName(QStringLiteral("ClientID")).AsString = clientNode->Key1();
-    query.ParamByName(QStringLiteral("Engagement")).AsString = clientNode->Key2();
-    query.Open();
+    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
+                   {QStringLiteral("Engagement"), clientNode->Key2()}});
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"), GeneralContact,
                    checked);
     for (; !query.Eof(); query.Next()) {

@@ -1,0 +1,147 @@
+// Building the selection trees for a whole firm, each beside its floor: the same engine work
+// through the same data layer, reading every field the tree functions read, with no tree.
+#include "BenchFirm.h"
+#include "TreeFunctions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// Stands for the dialog's toggle handler, which runs for every node created checked.
+void CountChecks(TCheckTree& tree, std::int64_t& checks) {
+    tree.OnToggleCheckbox = [&checks](const TCheckTreeNode* node) {
+        checks += node->Checked();
+    };
+}
+
+template <typename Build>
+void BenchTree(benchmark::State& state, Build build) {
+    const TBenchModule bench(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int nodes = 0;
+    for (auto _ : state) {
+        auto tree = std::make_unique<TCheckTree>();
+        std::int64_t checks = 0;
+        CountChecks(*tree, checks);
+        {
+            const TTreeUpdate update(*tree);
+            build(*tree);
+        }
+        nodes = tree->Count();
+        benchmark::DoNotOptimize(checks);
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+
+// The characters read are summed, so that no read can be left out.
+template <typename Read>
+void BenchFloor(benchmark::State& state, Read read) {
+    const TBenchModule bench(BenchFirmFolder(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        qsizetype characters = 0;
+        read(characters);
+        benchmark::DoNotOptimize(characters);
+    }
+}
+
+// Every client of the client table, with the row's name and keys.
+template <typename PerClient>
+void ForEachClient(PerClient perClient) {
+    TAdsTable& table = CorvaModule->tblClients;
+    table.Open();
+    for (table.First(); !table.Eof(); table.Next())
+        perClient(table.FieldByName(QStringLiteral("Name")).AsString(),
+                  table.FieldByName(QStringLiteral("ClientID")).AsString(),
+                  table.FieldByName(QStringLiteral("Engagement")).AsString());
+    table.Close();
+}
+
+void OpenWithParams(TAdsQuery& query,
+                    std::initializer_list<std::pair<const char*, QString>> params) {
+    query.Close();
+    for (const auto& [name, value] : params)
+        query.ParamByName(QString::fromLatin1(name)).AsString = value;
+    query.Open();
+}
+
+qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> fields) {
+    qsizetype characters = 0;
+    for (const char* field : fields)
+        characters += query.FieldByName(QString::fromLatin1(field)).AsString().size();
+    return characters;
+}
+
+void AddAllContactClientsTree(benchmark::State& state) {
+    BenchTree(state, [](TCheckTree& tree) { AddAllContactClients(tree); });
+}
+
+void AddAllContactClientsFloor(benchmark::State& state) {
+    BenchFloor(state, [](qsizetype& characters) {
+        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
+            characters += name.size();
+            TAdsQuery& contacts = CorvaModule->qryContacts;
+            OpenWithParams(contacts, {{"ClientID", id}, {"Engagement", engagement}});
+            for (; !contacts.Eof(); contacts.Next())
+                characters += ReadFields(
+                    contacts, {"FirstName", "LastName", "PrimaryContact", "ReferenceNumber"});
+            contacts.Close();
+        });
+    });
+}
+
+void AddValidationClientTree(benchmark::State& state) {
+    BenchTree(state, [](TCheckTree& tree) {
+        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
+            AddValidationClient(tree, name, id, engagement, true);
+        });
+    });
+}
+
+void AddValidationClientFloor(benchmark::State& state) {
+    BenchFloor(state, [](qsizetype& characters) {
+        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
+            characters += name.size();
+            TAdsQuery& projects = CorvaModule->qryProjects;
+            OpenWithParams(projects, {{"ClientID", id}, {"Engagement", engagement}});
+            for (; !projects.Eof(); projects.Next()) {
+                const QString project = projects.FieldByName(QStringLiteral("Project")).AsString();
+                characters += project.size() + ReadFields(projects, {"Name"});
+                TAdsQuery& tasks = CorvaModule->qryTasks;
+                OpenWithParams(
+                    tasks, {{"ClientID", id}, {"Engagement", engagement}, {"Project", project}});
+                for (; !tasks.Eof(); tasks.Next())
+                    characters += ReadFields(tasks, {"TaskID", "Name"});
+                tasks.Close();
+            }
+            projects.Close();
+        });
+    });
+}
+
+} // namespace
+
+BENCHMARK(AddAllContactClientsTree)
+    ->Name("AddAllContactClients")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddAllContactClientsFloor)
+    ->Name("AddAllContactClients/Floor")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddValidationClientTree)
+    ->Name("AddValidationClient")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddValidationClientFloor)
+    ->Name("AddValidationClient/Floor")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
