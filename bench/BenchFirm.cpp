@@ -6,7 +6,28 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <map>
+#include <utility>
+
+namespace {
+
+void OpenWithParams(TAdsQuery& query,
+                    std::initializer_list<std::pair<const char*, QString>> params) {
+    query.Close();
+    for (const auto& [name, value] : params)
+        query.ParamByName(QString::fromLatin1(name)).AsString = value;
+    query.Open();
+}
+
+qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> fields) {
+    qsizetype characters = 0;
+    for (const char* field : fields)
+        characters += query.FieldByName(QString::fromLatin1(field)).AsString().size();
+    return characters;
+}
+
+} // namespace
 
 QString BenchFirmFolder(int clients) {
     static QTemporaryDir root;
@@ -18,6 +39,35 @@ QString BenchFirmFolder(int clients) {
         found = built.emplace(clients, folder).first;
     }
     return found->second;
+}
+
+qsizetype ReadClientProjects(const QString& clientID, const QString& engagement) {
+    qsizetype characters = 0;
+    TAdsQuery& projects = CorvaModule->qryProjects;
+    OpenWithParams(projects, {{"ClientID", clientID}, {"Engagement", engagement}});
+    for (; !projects.Eof(); projects.Next()) {
+        const QString project = projects.FieldByName(QStringLiteral("Project")).AsString();
+        characters += project.size() + ReadFields(projects, {"Name"});
+        TAdsQuery& tasks = CorvaModule->qryTasks;
+        OpenWithParams(tasks,
+                       {{"ClientID", clientID}, {"Engagement", engagement}, {"Project", project}});
+        for (; !tasks.Eof(); tasks.Next())
+            characters += ReadFields(tasks, {"TaskID", "Name"});
+        tasks.Close();
+    }
+    projects.Close();
+    return characters;
+}
+
+qsizetype ReadClientContacts(const QString& clientID, const QString& engagement) {
+    qsizetype characters = 0;
+    TAdsQuery& contacts = CorvaModule->qryContacts;
+    OpenWithParams(contacts, {{"ClientID", clientID}, {"Engagement", engagement}});
+    for (; !contacts.Eof(); contacts.Next())
+        characters +=
+            ReadFields(contacts, {"FirstName", "LastName", "PrimaryContact", "ReferenceNumber"});
+    contacts.Close();
+    return characters;
 }
 
 TBenchModule::TBenchModule(const QString& folder) {

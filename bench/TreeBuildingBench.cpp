@@ -61,21 +61,6 @@ void ForEachClient(PerClient perClient) {
     table.Close();
 }
 
-void OpenWithParams(TAdsQuery& query,
-                    std::initializer_list<std::pair<const char*, QString>> params) {
-    query.Close();
-    for (const auto& [name, value] : params)
-        query.ParamByName(QString::fromLatin1(name)).AsString = value;
-    query.Open();
-}
-
-qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> fields) {
-    qsizetype characters = 0;
-    for (const char* field : fields)
-        characters += query.FieldByName(QString::fromLatin1(field)).AsString().size();
-    return characters;
-}
-
 void AddAllContactClientsTree(benchmark::State& state) {
     BenchTree(state, [](TCheckTree& tree) { AddAllContactClients(tree); });
 }
@@ -83,13 +68,7 @@ void AddAllContactClientsTree(benchmark::State& state) {
 void AddAllContactClientsFloor(benchmark::State& state) {
     BenchFloor(state, [](qsizetype& characters) {
         ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-            characters += name.size();
-            TAdsQuery& contacts = CorvaModule->qryContacts;
-            OpenWithParams(contacts, {{"ClientID", id}, {"Engagement", engagement}});
-            for (; !contacts.Eof(); contacts.Next())
-                characters += ReadFields(
-                    contacts, {"FirstName", "LastName", "PrimaryContact", "ReferenceNumber"});
-            contacts.Close();
+            characters += name.size() + ReadClientContacts(id, engagement);
         });
     });
 }
@@ -105,20 +84,7 @@ void AddValidationClientTree(benchmark::State& state) {
 void AddValidationClientFloor(benchmark::State& state) {
     BenchFloor(state, [](qsizetype& characters) {
         ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-            characters += name.size();
-            TAdsQuery& projects = CorvaModule->qryProjects;
-            OpenWithParams(projects, {{"ClientID", id}, {"Engagement", engagement}});
-            for (; !projects.Eof(); projects.Next()) {
-                const QString project = projects.FieldByName(QStringLiteral("Project")).AsString();
-                characters += project.size() + ReadFields(projects, {"Name"});
-                TAdsQuery& tasks = CorvaModule->qryTasks;
-                OpenWithParams(
-                    tasks, {{"ClientID", id}, {"Engagement", engagement}, {"Project", project}});
-                for (; !tasks.Eof(); tasks.Next())
-                    characters += ReadFields(tasks, {"TaskID", "Name"});
-                tasks.Close();
-            }
-            projects.Close();
+            characters += name.size() + ReadClientProjects(id, engagement);
         });
     });
 }

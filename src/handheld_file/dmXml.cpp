@@ -68,9 +68,17 @@ pugi::xml_node AddChildElement(pugi::xml_node parent, const char* name) {
     return parent.append_child(name);
 }
 
+void AddTextChild(pugi::xml_node parent, const char* text) {
+    parent.append_child(pugi::node_pcdata).set_value(text);
+}
+
 void AddTextChild(pugi::xml_node parent, const QString& text) {
     pugi::xml_node child = parent.append_child(pugi::node_pcdata);
     WithUtf8(text, [&](const char* bytes, size_t size) { child.set_value(bytes, size); });
+}
+
+void AddAttribute(pugi::xml_node element, const char* name, const char* value) {
+    element.append_attribute(name).set_value(value);
 }
 
 void AddAttribute(pugi::xml_node element, const char* name, const QString& value) {
@@ -254,7 +262,7 @@ void TXmlModule::NewDocument() {
     pugi::xml_node declaration = XmlDom.append_child(pugi::node_declaration);
     declaration.set_name("xml");
     declaration.append_attribute("version").set_value("1.0");
-    AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", QStringLiteral("5.3"));
+    AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
 }
 
 bool TXmlModule::LoadDocument(const QString& path) {
@@ -274,10 +282,9 @@ bool TXmlModule::LoadDocument(const QString& path) {
 void TXmlModule::WriteSettings(pugi::xml_node section, const TContactOptions& options) {
     pugi::xml_node contactOptions =
         AddChildElement(AddChildElement(section, "settings"), "contacts");
-    AddTextChild(AddChildElement(contactOptions, "includenote"),
-                 QString::fromLatin1(BoolToText(options.IncludeNote)));
+    AddTextChild(AddChildElement(contactOptions, "includenote"), BoolToText(options.IncludeNote));
     AddTextChild(AddChildElement(contactOptions, "useclientinfo"),
-                 QString::fromLatin1(BoolToText(options.UseClientInfo)));
+                 BoolToText(options.UseClientInfo));
     AddTextChild(AddChildElement(contactOptions, "custom1"), options.Custom1);
     AddTextChild(AddChildElement(contactOptions, "custom2"), options.Custom2);
     AddTextChild(AddChildElement(contactOptions, "custom3"), options.Custom3);
@@ -316,7 +323,7 @@ void TXmlModule::WriteContacts(pugi::xml_node section, const TCheckTree& contact
                 continue;
             pugi::xml_node info = AddChildElement(contactElement, "info");
             if (const char* type = ContactTypeName(entry->Key2()))
-                AddAttribute(info, "type", QString::fromLatin1(type));
+                AddAttribute(info, "type", type);
             AddAttribute(info, "ref", entry->Key1());
         }
     }

@@ -1,0 +1,153 @@
+// Saving and loading a selection of a large firm, each beside its floor: for saving, the same
+// document serialised and written through the container; for loading, the engine work of the
+// same clients through the same data layer, with no document and no tree.
+#include "BenchFirm.h"
+#include "CheckTree.h"
+#include "DataDocument.h"
+#include "TreeFunctions.h"
+#include "dmXml.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// Both trees of a selection of every client of the firm, about half of the entries checked.
+struct TSelection {
+    explicit TSelection(int clients) : Bench(BenchFirmFolder(clients)) {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Kestrelon"),
+                           QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
+        settings.setValue(QStringLiteral("LocalDataPath"), Local.path());
+        settings.setValue(QStringLiteral("HandheldPassphrase"),
+                          QStringLiteral("benchmark-passphrase-of-34-letters"));
+        settings.sync();
+        QFile::setPermissions(settings.fileName(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Bench.Module.LocalDataPath = Local.path();
+        Bench.Module.UserEmpID = QStringLiteral("E001");
+
+        TAdsTable& table = Bench.Module.tblClients;
+        table.Open();
+        bool check = false;
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString name = table.FieldByName(QStringLiteral("Name")).AsString();
+            const QString id = table.FieldByName(QStringLiteral("ClientID")).AsString();
+            const QString engagement = table.FieldByName(QStringLiteral("Engagement")).AsString();
+            TCheckTreeNode* client = AddValidationClient(Validation, name, id, engagement, false);
+            for (TCheckTreeNode* project = client->FirstChild(); project;
+                 project = project->NextSibling()) {
+                project->SetChecked(check = !check);
+                for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
+                    task->SetChecked(check = !check);
+            }
+            TCheckTreeNode* contacts = AddContactClient(Contacts, name, id, engagement, false);
+            for (TCheckTreeNode* entry = contacts->FirstChild(); entry;
+                 entry = entry->NextSibling())
+                entry->SetChecked(check = !check);
+        }
+        table.Close();
+        Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
+    }
+
+    QString Folder() const { return Bench.Module.AdsConn.DatabaseFolder(); }
+
+    TBenchModule Bench;
+    QTemporaryDir Local;
+    TCheckTree Validation;
+    TCheckTree Contacts;
+    TContactOptions Options;
+};
+
+void SaveSelection(benchmark::State& state) {
+    TSelection selection(static_cast<int>(state.range(0)));
+    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
+    TXmlModule xml;
+    // The file a save replaces holds the same selection, as after the user's previous save.
+    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
+                      selection.Options);
+    for (auto _ : state)
+        xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
+                          selection.Options);
+    state.counters["bytes"] = static_cast<double>(xml.DocumentText().size());
+}
+
+void SaveSelectionFloor(benchmark::State& state) {
+    TSelection selection(static_cast<int>(state.range(0)));
+    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
+    TXmlModule xml;
+    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
+                      selection.Options);
+    const QString file = TXmlModule::PalmFile(selection.Local.path());
+    for (auto _ : state) {
+        TDataDocument document;
+        document.SaveToFile(file, xml.DocumentText());
+    }
+}
+
+void LoadSelection(benchmark::State& state) {
+    TSelection selection(static_cast<int>(state.range(0)));
+    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
+    TXmlModule xml;
+    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
+                      selection.Options);
+    int nodes = 0;
+    for (auto _ : state) {
+        auto validation = std::make_unique<TCheckTree>();
+        auto contacts = std::make_unique<TCheckTree>();
+        TContactOptions options;
+        xml.LoadSelection(selection.Folder(), *validation, *contacts, options);
+        nodes = validation->Count() + contacts->Count();
+        state.PauseTiming();
+        validation.reset();
+        contacts.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+
+// Per saved client: its row by key with its projects and tasks, then its row by key again with
+// its contacts.
+void LoadSelectionFloor(benchmark::State& state) {
+    TSelection selection(static_cast<int>(state.range(0)));
+    QList<std::pair<QString, QString>> keys;
+    for (TCheckTreeNode* client = selection.Validation.FirstNode()->FirstChild(); client;
+         client = client->NextSibling())
+        keys.append({client->Key1(), client->Key2()});
+    TAdsTable& clients = selection.Bench.Module.tblClients;
+    for (auto _ : state) {
+        qsizetype characters = 0;
+        clients.SetIndexName(QStringLiteral("PRIMARY"));
+        clients.Open();
+        for (const auto& [id, engagement] : keys) {
+            clients.FindKey({id, engagement});
+            characters += clients.FieldByName(QStringLiteral("Name")).AsString().size() +
+                          ReadClientProjects(id, engagement);
+        }
+        for (const auto& [id, engagement] : keys) {
+            clients.FindKey({id, engagement});
+            characters += clients.FieldByName(QStringLiteral("Name")).AsString().size() +
+                          ReadClientContacts(id, engagement);
+        }
+        clients.Close();
+        benchmark::DoNotOptimize(characters);
+    }
+}
+
+} // namespace
+
+BENCHMARK(SaveSelection)->Name("SaveSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelectionFloor)
+    ->Name("SaveSelection/Floor")
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSelection)->Name("LoadSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSelectionFloor)
+    ->Name("LoadSelection/Floor")
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
