@@ -57,6 +57,8 @@ struct TSelection {
 
     QString Folder() const { return Bench.Module.AdsConn.DatabaseFolder(); }
 
+    void Save(TXmlModule& xml) const { xml.SaveSelection(Folder(), Validation, Contacts, Options); }
+
     TBenchModule Bench;
     QTemporaryDir Local;
     TCheckTree Validation;
@@ -66,23 +68,18 @@ struct TSelection {
 
 void SaveSelection(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
     TXmlModule xml;
     // The file a save replaces holds the same selection, as after the user's previous save.
-    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
-                      selection.Options);
+    selection.Save(xml);
     for (auto _ : state)
-        xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
-                          selection.Options);
+        selection.Save(xml);
     state.counters["bytes"] = static_cast<double>(xml.DocumentText().size());
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
     TXmlModule xml;
-    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
-                      selection.Options);
+    selection.Save(xml);
     const QString file = TXmlModule::PalmFile(selection.Local.path());
     for (auto _ : state) {
         TDataDocument document;
@@ -92,10 +89,8 @@ void SaveSelectionFloor(benchmark::State& state) {
 
 void LoadSelection(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    QDir(selection.Local.path()).mkdir(QStringLiteral("PDA"));
     TXmlModule xml;
-    xml.SaveSelection(selection.Folder(), selection.Validation, selection.Contacts,
-                      selection.Options);
+    selection.Save(xml);
     int nodes = 0;
     for (auto _ : state) {
         auto validation = std::make_unique<TCheckTree>();
