@@ -1,7 +1,7 @@
 #include "BenchFirm.h"
 
 #include "DemoFirm.h"
-#include "FirmDatabase.h"
+#include "dmLedgrove.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -68,15 +68,4 @@ qsizetype ReadClientContacts(const QString& clientID, const QString& engagement)
             ReadFields(contacts, {"FirstName", "LastName", "PrimaryContact", "ReferenceNumber"});
     contacts.Close();
     return characters;
-}
-
-TBenchModule::TBenchModule(const QString& folder) {
-    Module.AdsConn.SetConnectPath(QDir(folder).filePath(TFirmDatabase::FileName()));
-    Module.AdsConn.SetIsConnected(true);
-    Module.GetFirmOptions();
-    CorvaModule = &Module;
-}
-
-TBenchModule::~TBenchModule() {
-    CorvaModule = nullptr;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dmLedgrove.h"
-
 #include <QString>
 
 // The folder of a demo firm with the given number of client records, generated once per
@@ -13,14 +11,3 @@ QString BenchFirmFolder(int clients);
 // characters read are returned, so that no read can be left out.
 qsizetype ReadClientProjects(const QString& clientID, const QString& engagement);
 qsizetype ReadClientContacts(const QString& clientID, const QString& engagement);
-
-// A data module connected to a folder's firm and published as CorvaModule while it lives.
-class TBenchModule {
-public:
-    explicit TBenchModule(const QString& folder);
-    ~TBenchModule();
-    TBenchModule(const TBenchModule&) = delete;
-    TBenchModule& operator=(const TBenchModule&) = delete;
-
-    TCorvaModule Module;
-};

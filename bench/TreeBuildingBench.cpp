@@ -1,6 +1,7 @@
 // Building the selection trees for a whole firm, each beside its floor: the same engine work
 // through the same data layer, reading every field the tree functions read, with no tree.
 #include "BenchFirm.h"
+#include "ModuleFixture.h"
 #include "TreeFunctions.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@ void CountChecks(TCheckTree& tree, std::int64_t& checks) {
 
 template <typename Build>
 void BenchTree(benchmark::State& state, Build build) {
-    const TBenchModule bench(BenchFirmFolder(static_cast<int>(state.range(0))));
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     int nodes = 0;
     for (auto _ : state) {
         auto tree = std::make_unique<TCheckTree>();
@@ -41,7 +42,7 @@ void BenchTree(benchmark::State& state, Build build) {
 // The characters read are summed, so that no read can be left out.
 template <typename Read>
 void BenchFloor(benchmark::State& state, Read read) {
-    const TBenchModule bench(BenchFirmFolder(static_cast<int>(state.range(0))));
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         qsizetype characters = 0;
         read(characters);

@@ -4,11 +4,12 @@
 #include "BenchFirm.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
+#include "ModuleFixture.h"
+#include "TestSettings.h"
 #include "TreeFunctions.h"
 #include "dmXml.h"
 
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -19,20 +20,13 @@ namespace {
 
 // Both trees of a selection of every client of the firm, about half of the entries checked.
 struct TSelection {
-    explicit TSelection(int clients) : Bench(BenchFirmFolder(clients)) {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("Kestrelon"),
-                           QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
-        settings.setValue(QStringLiteral("LocalDataPath"), Local.path());
-        settings.setValue(QStringLiteral("HandheldPassphrase"),
-                          QStringLiteral("benchmark-passphrase-of-34-letters"));
-        settings.sync();
-        QFile::setPermissions(settings.fileName(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        Bench.Module.LocalDataPath = Local.path();
-        Bench.Module.UserEmpID = QStringLiteral("E001");
+    explicit TSelection(int clients) : Module(BenchFirmFolder(clients)) {
+        WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
+                            QStringLiteral("benchmark-passphrase-of-34-letters")}});
+        Module->LocalDataPath = Local.path();
+        Module->UserEmpID = QStringLiteral("E001");
 
-        TAdsTable& table = Bench.Module.tblClients;
+        TAdsTable& table = Module->tblClients;
         table.Open();
         bool check = false;
         for (table.First(); !table.Eof(); table.Next()) {
@@ -55,11 +49,11 @@ struct TSelection {
         Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
     }
 
-    QString Folder() const { return Bench.Module.AdsConn.DatabaseFolder(); }
+    QString Folder() const { return Module->AdsConn.DatabaseFolder(); }
 
     void Save(TXmlModule& xml) const { xml.SaveSelection(Folder(), Validation, Contacts, Options); }
 
-    TBenchModule Bench;
+    TConnectedModule Module;
     QTemporaryDir Local;
     TCheckTree Validation;
     TCheckTree Contacts;
@@ -114,7 +108,7 @@ void LoadSelectionFloor(benchmark::State& state) {
     for (TCheckTreeNode* client = selection.Validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling())
         keys.append({client->Key1(), client->Key2()});
-    TAdsTable& clients = selection.Bench.Module.tblClients;
+    TAdsTable& clients = selection.Module->tblClients;
     for (auto _ : state) {
         qsizetype characters = 0;
         clients.SetIndexName(QStringLiteral("PRIMARY"));

@@ -15,7 +15,6 @@ public:
     QString AsString() const { return value_.toString(); }
     int AsInteger() const { return value_.toInt(); }
     QByteArray AsBytes() const { return value_.toByteArray(); }
-    bool IsNull() const { return value_.isNull(); }
 
 private:
     QVariant value_;

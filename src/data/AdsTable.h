@@ -27,7 +27,6 @@ public:
     void SetTableName(const QString& name);
     const QString& IndexName() const { return indexName_; }
     void SetIndexName(const QString& name);
-    const QString& Filter() const { return filter_; }
     void SetFilter(const QString& expression);
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool filtered);

@@ -7,11 +7,6 @@
 
 namespace {
 
-QSettings LedgroveSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrelon"),
-                     QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
-}
-
 #ifdef Q_OS_UNIX
 bool OthersCanRead(const QString& fileName) {
     const QFileDevice::Permissions permissions = QFile::permissions(fileName);
@@ -20,6 +15,11 @@ bool OthersCanRead(const QString& fileName) {
 #endif
 
 } // namespace
+
+QSettings LedgroveSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrelon"),
+                     QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
+}
 
 QString SettingsLocation() {
     return LedgroveSettings().fileName();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 #include <optional>
@@ -7,6 +8,9 @@
 // The workstation's settings of the Ledgrove client: on Windows the registry key
 // HKCU\Software\Kestrelon\Norvane\Ledgrove\Ledgrove Client, elsewhere the native QSettings file
 // of that organisation and application. The library only reads them.
+
+// The settings themselves, for reading.
+QSettings LedgroveSettings();
 
 // Where the settings live (a file path on Linux, the registry key on Windows).
 QString SettingsLocation();

@@ -167,14 +167,19 @@ void TDataDocument::Decode(QByteArrayView data) {
     }
 }
 
-void TDataDocument::LoadFromFile(const QString& path) {
-    fileName_ = path;
+QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
-    text_ = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+void TDataDocument::LoadFromFile(const QString& path) {
+    fileName_ = path;
+    text_ = ReadWholeFile(path);
     Decode(text_);
 }
 

@@ -43,3 +43,6 @@ private:
     QString fileName_;
     QByteArray text_;
 };
+
+// The whole file; throws EFileError when it cannot be opened or read.
+QByteArray ReadWholeFile(const QString& path);

@@ -355,28 +355,18 @@ void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& valida
         ~TCloseTable() { table.Close(); }
     } closeTable{clients};
 
-    for (pugi::xml_node client : section.child("clients").children("client")) {
-        const pugi::xml_attribute cid = client.attribute("cid");
-        const pugi::xml_attribute engagement = client.attribute("engagement");
-        if (!cid || !engagement)
-            continue;
-        const QString clientId = FromUtf8(cid.value());
-        const QString clientEngagement = FromUtf8(engagement.value());
-        TCheckTreeNode* node = AddValidationClient(
-            validation, ClientName(clientId, clientEngagement), clientId, clientEngagement, false);
-        RestoreProjectChecks(client, node);
-    }
-    for (pugi::xml_node contact : section.child("contacts").children("contact")) {
-        const pugi::xml_attribute cid = contact.attribute("cid");
-        const pugi::xml_attribute engagement = contact.attribute("engagement");
-        if (!cid || !engagement)
-            continue;
-        const QString clientId = FromUtf8(cid.value());
-        const QString clientEngagement = FromUtf8(engagement.value());
-        TCheckTreeNode* node = AddContactClient(contacts, ClientName(clientId, clientEngagement),
-                                                clientId, clientEngagement, false);
-        RestoreContactChecks(contact, node);
-    }
+    ForEachSavedClient(section.child("clients"), "client",
+                       [&](pugi::xml_node client, const QString& id, const QString& engagement) {
+                           RestoreProjectChecks(
+                               client, AddValidationClient(validation, ClientName(id, engagement),
+                                                           id, engagement, false));
+                       });
+    ForEachSavedClient(section.child("contacts"), "contact",
+                       [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
+                           RestoreContactChecks(
+                               contact, AddContactClient(contacts, ClientName(id, engagement), id,
+                                                         engagement, false));
+                       });
     for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
         if (option.type() != pugi::node_element)
             continue;
@@ -388,6 +378,18 @@ void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& valida
             options.UseClientInfo = TextToBool(text.value());
         else if (QString* custom = CustomField(options, name); custom && text)
             *custom = FromUtf8(text.value());
+    }
+}
+
+// Elements without both keys cannot come from the writer and are passed over.
+void TXmlModule::ForEachSavedClient(
+    pugi::xml_node list, const char* element,
+    const std::function<void(pugi::xml_node, const QString&, const QString&)>& load) {
+    for (pugi::xml_node client : list.children(element)) {
+        const pugi::xml_attribute cid = client.attribute("cid");
+        const pugi::xml_attribute engagement = client.attribute("engagement");
+        if (cid && engagement)
+            load(client, FromUtf8(cid.value()), FromUtf8(engagement.value()));
     }
 }
 

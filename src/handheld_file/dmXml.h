@@ -5,6 +5,8 @@
 #include <QString>
 #include <pugixml.hpp>
 
+#include <functional>
+
 class TCheckTree;
 class TCheckTreeNode;
 
@@ -48,6 +50,9 @@ private:
     void RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node);
     void RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node);
     QString ClientName(const QString& clientId, const QString& engagement);
+    void ForEachSavedClient(
+        pugi::xml_node list, const char* element,
+        const std::function<void(pugi::xml_node, const QString&, const QString&)>& load);
     bool HoldsFile(const QString& file, const QString& sectionPath) const;
 
     pugi::xml_document XmlDom;

@@ -3,11 +3,9 @@
 #include "Settings.h"
 
 #include <QFile>
-#include <QSettings>
 
 QString WriteTestSettings(const QVariantMap& values) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrelon"),
-                       QStringLiteral("Norvane/Ledgrove/Ledgrove Client"));
+    QSettings settings = LedgroveSettings();
     settings.clear();
     for (auto it = values.begin(); it != values.end(); ++it)
         settings.setValue(it.key(), it.value());

@@ -30,16 +30,6 @@ void PrintLine(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().append('\n').constData(), stream);
 }
 
-QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 QByteArray ReadPassphraseFile(const QString& path) {
     QByteArray passphrase = ReadWholeFile(path);
     const qsizetype lineEnd = passphrase.indexOf('\n');
