@@ -87,6 +87,7 @@ void TAdsConnection::Open() {
 }
 
 void TAdsConnection::Drop() {
+    readTransactionDepth_ = 0;
     if (!QSqlDatabase::contains(connectionName_))
         return;
     for (TAdsDataSet* dataSet : dataSets_)
@@ -94,4 +95,28 @@ void TAdsConnection::Drop() {
     QSqlDatabase::database(connectionName_, false).close();
     QSqlDatabase::removeDatabase(connectionName_);
     connected_ = false;
+}
+
+TReadTransaction::TReadTransaction(TAdsConnection& connection) {
+    if (!connection.IsConnected())
+        return;
+    if (connection.readTransactionDepth_ == 0) {
+        QSqlDatabase db = connection.Database();
+        if (!db.transaction())
+            throw EDatabaseError(EngineMessage(db.lastError()));
+    }
+    ++connection.readTransactionDepth_;
+    connection_ = &connection;
+}
+
+TReadTransaction::~TReadTransaction() {
+    // A disconnect inside the guard has ended the transaction already.
+    if (!connection_ || connection_->readTransactionDepth_ == 0)
+        return;
+    if (--connection_->readTransactionDepth_ > 0)
+        return;
+    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
+    QSqlDatabase db = connection_->Database();
+    if (!db.commit())
+        db.rollback();
 }

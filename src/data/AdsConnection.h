@@ -48,8 +48,27 @@ private:
     void Open();
     void Drop();
 
+    friend class TReadTransaction;
+
     QString connectionName_;
     QString connectPath_;
     bool connected_ = false;
+    int readTransactionDepth_ = 0;
     std::vector<TAdsDataSet*> dataSets_;
+};
+
+// One read transaction for the guard's lifetime: every statement inside it reads the same
+// snapshot of the firm, without a transaction of its own. Guards nest and join the outermost.
+// Hold one around a bulk operation, never across a modal loop or a user's wait: the snapshot
+// holds back the firm product's writers. Does nothing while the connection is down.
+class TReadTransaction {
+public:
+    // Throws EDatabaseError when the engine cannot begin the transaction.
+    explicit TReadTransaction(TAdsConnection& connection);
+    ~TReadTransaction();
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+private:
+    TAdsConnection* connection_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include "Exception.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,7 @@ QString TPreferences::PreferencesFileFor(const QString& localDataPath) {
     QString path = localDataPath;
     if (path.endsWith(QDir::separator()))
         path.chop(1);
-    return path + QDir::separator() + QLatin1String("PDA") + QDir::separator() +
-           QLatin1String("pref.dat");
+    return PdaFolder(path) + QDir::separator() + QLatin1String("pref.dat");
 }
 
 void TPreferences::LoadPreferences() {

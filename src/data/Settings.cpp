@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -23,6 +24,10 @@ QSettings LedgroveSettings() {
 
 QString SettingsLocation() {
     return LedgroveSettings().fileName();
+}
+
+QString PdaFolder(const QString& localDataPath) {
+    return localDataPath + QDir::separator() + QLatin1String("PDA");
 }
 
 QString ReadLocalDataPath() {

@@ -15,6 +15,10 @@ QSettings LedgroveSettings();
 // Where the settings live (a file path on Linux, the registry key on Windows).
 QString SettingsLocation();
 
+// The folder of pref.dat and palm.dat: the local data path, a separator and "PDA", joined as
+// they stand.
+QString PdaFolder(const QString& localDataPath);
+
 // "LocalDataPath"; empty when the value is missing.
 QString ReadLocalDataPath();
 

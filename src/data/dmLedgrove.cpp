@@ -95,9 +95,11 @@ void TCorvaModule::GetFirmOptions() {
 }
 
 void TCorvaModule::tblClientsCalcFields(TAdsTable& table) {
-    QString name = table.FieldByName(QStringLiteral("Name1")).AsString();
-    const QString name2 = table.FieldByName(QStringLiteral("Name2")).AsString();
-    if (!name2.isEmpty())
-        name += QLatin1String(" - ") + name2;
-    table.SetCalcField(QStringLiteral("Name"), name);
+    table.SetCalcField(QStringLiteral("Name"),
+                       JoinClientName(table.FieldByName(QStringLiteral("Name1")).AsString(),
+                                      table.FieldByName(QStringLiteral("Name2")).AsString()));
+}
+
+QString JoinClientName(const QString& name1, const QString& name2) {
+    return name2.isEmpty() ? name1 : name1 + QLatin1String(" - ") + name2;
 }

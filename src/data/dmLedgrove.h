@@ -48,5 +48,8 @@ private:
     void tblClientsCalcFields(TAdsTable& table);
 };
 
+// A client's name from its two name fields: Name1, then " - " and Name2 when Name2 is not empty.
+QString JoinClientName(const QString& name1, const QString& name2);
+
 // The firm data module of the running call, or null between calls.
 extern TCorvaModule* CorvaModule;

@@ -3,6 +3,7 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "Settings.h"
 #include "TreeFunctions.h"
 #include "UniversalPath.h"
 #include "dmLedgrove.h"
@@ -94,17 +95,15 @@ void SetAttributeValue(pugi::xml_node element, const char* name, const QString& 
 }
 
 const char* ContactTypeName(const QString& key2) {
-    bool isNumber = false;
-    switch (key2.toInt(&isNumber)) {
-    case 0:
-        return isNumber ? "general" : nullptr;
-    case 1:
+    switch (ContactTypeOfKey(key2).value_or(TContactType{0xFF})) {
+    case TContactType::General:
+        return "general";
+    case TContactType::Primary:
         return "primary";
-    case 2:
+    case TContactType::Other:
         return "other";
-    default:
-        return nullptr;
     }
+    return nullptr;
 }
 
 // pugixml reads and writes UTF-8; the file holds the system's 8-bit code page.
@@ -170,8 +169,7 @@ TXmlModule::TXmlModule()
 TXmlModule::~TXmlModule() = default;
 
 QString TXmlModule::PalmFile(const QString& localDataPath) {
-    return localDataPath + QDir::separator() + QLatin1String("PDA") + QDir::separator() +
-           QLatin1String("palm.dat");
+    return PdaFolder(localDataPath) + QDir::separator() + QLatin1String("palm.dat");
 }
 
 QString TXmlModule::SectionPath(const QString& databaseFolder) {
@@ -198,7 +196,7 @@ void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& 
     if (!IsDirectory(localDataPath))
         QDir().mkdir(localDataPath);
     const QString file = PalmFile(localDataPath);
-    const QString folder = localDataPath + QDir::separator() + QLatin1String("PDA");
+    const QString folder = PdaFolder(localDataPath);
     if (!IsDirectory(folder))
         QDir().mkdir(folder);
     TDataDocument document;

@@ -2,7 +2,22 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <utility>
+
+// The type of a contact-level node of the contacts tree, kept in its Key2 as a decimal number.
+enum class TContactType : std::uint8_t { General = 0, Primary = 1, Other = 2 };
+
+// The type that a contact-level node's Key2 holds; none for anything but "0", "1" or "2" read as
+// a decimal number.
+inline std::optional<TContactType> ContactTypeOfKey(const QString& key2) {
+    bool isNumber = false;
+    const int value = key2.toInt(&isNumber);
+    if (!isNumber || value < 0 || value > 2)
+        return std::nullopt;
+    return static_cast<TContactType>(value);
+}
 
 // The contact options of a selection; a field reference names a table and a column joined by a
 // full stop ("CLIENT.PARTNER", "CLNTCUS.<field>"), empty for none.

@@ -1,5 +1,6 @@
 #include "TreeFunctions.h"
 
+#include "AppTypes.h"
 #include "dmLedgrove.h"
 
 #include <QStringList>
@@ -9,19 +10,11 @@
 
 namespace {
 
-constexpr std::uint8_t GeneralContact = 0;
-constexpr std::uint8_t PrimaryContact = 1;
-constexpr std::uint8_t OtherContact = 2;
-
 // The contacts tree's fixed nodes come before its clients.
 constexpr int FixedContactNodes = 3;
 
 QString ClientText(const QString& clientID, const QString& engagement, const QString& name) {
     return clientID + QLatin1String(" - ") + engagement + QLatin1Char(' ') + name;
-}
-
-QString JoinedName(const QString& name1, const QString& name2) {
-    return name2.isEmpty() ? name1 : name1 + QLatin1String(" - ") + name2;
 }
 
 QString SqlLiteral(QString value) {
@@ -212,19 +205,19 @@ void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checke
     TAdsQuery& query = CorvaModule->qryContacts;
     Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
                    {QStringLiteral("Engagement"), clientNode->Key2()}});
-    AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"), GeneralContact,
-                   checked);
+    AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
+                   static_cast<std::uint8_t>(TContactType::General), checked);
     for (; !query.Eof(); query.Next()) {
         QString text = query.FieldByName(QStringLiteral("FirstName")).AsString() +
                        QLatin1Char(' ') + query.FieldByName(QStringLiteral("LastName")).AsString();
-        std::uint8_t type = OtherContact;
+        TContactType type = TContactType::Other;
         if (query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P")) {
             text.prepend(QLatin1String("Primary - "));
-            type = PrimaryContact;
+            type = TContactType::Primary;
         }
         AddContactNode(tree, clientNode, text,
-                       query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), type,
-                       checked);
+                       query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(),
+                       static_cast<std::uint8_t>(type), checked);
     }
     query.Close();
 }
@@ -282,8 +275,8 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
     query.Open();
     for (; !query.Eof(); query.Next())
         AddContactClient(tree,
-                         JoinedName(query.FieldByName(QStringLiteral("Name1")).AsString(),
-                                    query.FieldByName(QStringLiteral("Name2")).AsString()),
+                         JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                                        query.FieldByName(QStringLiteral("Name2")).AsString()),
                          query.FieldByName(QStringLiteral("ClientID")).AsString(),
                          query.FieldByName(QStringLiteral("Engagement")).AsString(), true);
     query.Close();
@@ -321,23 +314,12 @@ void CountContactsByType(TCheckTree& tree, TCheckCounts& general, TCheckCounts& 
     for (const TCheckTreeNode* node = firstClient; node; node = node->NextNode()) {
         if (node->Level() != 1)
             continue;
-        bool isNumber = false;
-        TCheckCounts* counts = nullptr;
-        switch (const int type = node->Key2().toInt(&isNumber); isNumber ? type : -1) {
-        case GeneralContact:
-            counts = &general;
-            break;
-        case PrimaryContact:
-            counts = &primary;
-            break;
-        case OtherContact:
-            counts = &other;
-            break;
-        default:
-            break;
-        }
-        if (!counts)
+        const std::optional<TContactType> type = ContactTypeOfKey(node->Key2());
+        if (!type)
             continue;
+        TCheckCounts* const counts = *type == TContactType::General   ? &general
+                                     : *type == TContactType::Primary ? &primary
+                                                                      : &other;
         ++counts->Total;
         if (node->Checked())
             ++counts->Checked;

@@ -121,3 +121,58 @@ TEST(AdsConnection, CannotChangeTheDatabaseWhateverTheStatement) {
     connection.SetIsConnected(false);
     EXPECT_EQ(FileDigest(firm.DictionaryPath()), before);
 }
+
+TEST(ReadTransaction, HoldsOneSnapshotUntilTheOutermostGuardEnds) {
+    TTempFirm firm;
+    firm.Db.AddClient({.ClientID = QStringLiteral("C1"), .Engagement = QStringLiteral("E1")});
+    TAdsConnection connection;
+    connection.SetConnectPath(firm.DictionaryPath());
+    connection.SetIsConnected(true);
+    TAdsQuery count(connection);
+    count.SetSQL({QStringLiteral("SELECT COUNT(*) AS NumRows FROM CLIENT")});
+    const auto readCount = [&] {
+        count.Close();
+        count.Open();
+        const int rows = count.FieldByName(QStringLiteral("NumRows")).AsInteger();
+        count.Close();
+        return rows;
+    };
+    // The firm's writer gives up on a lock at once instead of after Qt's five seconds.
+    firm.Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    const auto addClient = [&](const QString& id) {
+        firm.Db.AddClient({.ClientID = id, .Engagement = QStringLiteral("E1")});
+    };
+
+    {
+        TReadTransaction outer(connection);
+        EXPECT_EQ(readCount(), 1);
+        {
+            TReadTransaction inner(connection);
+            EXPECT_EQ(readCount(), 1);
+        }
+        // The inner guard's end leaves the snapshot in place, so the firm's writer still waits.
+        EXPECT_ANY_THROW(addClient(QStringLiteral("C2")));
+        EXPECT_EQ(readCount(), 1);
+    }
+    addClient(QStringLiteral("C3"));
+    EXPECT_EQ(readCount(), 2);
+}
+
+TEST(ReadTransaction, OutlivesADisconnectAndDoesNothingWithoutAConnection) {
+    TTempFirm firm;
+    TAdsConnection connection;
+    { TReadTransaction unconnected(connection); }
+    connection.SetConnectPath(firm.DictionaryPath());
+    connection.SetIsConnected(true);
+    {
+        TReadTransaction guard(connection);
+        connection.SetIsConnected(false);
+        connection.SetIsConnected(true);
+    }
+    // The transaction ended with the first connection; the new one is in none.
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT COUNT(*) FROM CLIENT")});
+    query.Open();
+    query.Close();
+    TReadTransaction fresh(connection);
+}
