@@ -24,26 +24,18 @@ QString FilterCondition(const QString& expression) {
     return QuotedIdentifier(match.captured(1)) + QLatin1String(" IS NULL");
 }
 
-// At most `size` characters (code points) of the text, never cutting through what a reader
-// sees as one character (a surrogate pair, a base with its combining marks, an emoji sequence).
-QString LeftCharacters(const QString& text, int size) {
+// At most `size` UTF-16 units of the text, never cutting through what a reader sees as one
+// character: a surrogate pair, a letter and its combining marks, an emoji sequence.
+QString CutToSize(const QString& text, int size) {
     if (text.size() <= size)
         return text;
-    qsizetype end = 0;
-    for (int characters = 0; characters < size && end < text.size(); ++characters)
-        end += text.at(end).isHighSurrogate() && end + 1 < text.size() &&
-                       text.at(end + 1).isLowSurrogate()
-                   ? 2
-                   : 1;
-    if (end >= text.size())
-        return text;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.setPosition(end);
+    graphemes.setPosition(size);
+    qsizetype end = size;
     if (!graphemes.isAtBoundary()) {
         const qsizetype boundary = graphemes.toPreviousBoundary();
-        // One "character" longer than the whole field is cut where the field ends.
-        if (boundary > 0)
-            end = boundary;
+        // A "character" longer than the whole field is cut, but not through a surrogate pair.
+        end = boundary > 0 ? boundary : size - (text.at(size - 1).isHighSurrogate() ? 1 : 0);
     }
     return text.left(end);
 }
@@ -106,7 +98,7 @@ void TAdsTable::SetCalcField(const QString& name, const QString& value) {
         if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0) {
             if (rowCount_ > 0)
                 calcValues_[static_cast<size_t>(position_) * calcFields_.size() + i] =
-                    LeftCharacters(value, calcFields_[i].Size);
+                    CutToSize(value, calcFields_[i].Size);
             return;
         }
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));

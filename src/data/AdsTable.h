@@ -46,7 +46,8 @@ public:
     void SetFiltered(bool filtered);
     // The columns that can be read by name; empty: all columns of the table.
     void SetFieldList(const QStringList& fields);
-    // A text field filled by OnCalcFields for each row, cut to size characters.
+    // A text field filled by OnCalcFields for each row, cut to at most size UTF-16 units
+    // without splitting a character.
     void AddCalcField(const QString& name, int size);
     // Called at opening once for each row, as the current row.
     std::function<void(TAdsTable&)> OnCalcFields;
