@@ -172,9 +172,6 @@ void TAdsTable::Open() {
     rowCount_ = static_cast<qsizetype>(rowIds.size());
     values_ = std::move(values);
     rowIds_ = std::move(rowIds);
-    rowOfRowId_.reserve(rowCount_);
-    for (qsizetype row = 0; row < rowCount_; ++row)
-        rowOfRowId_.insert(rowIds_[static_cast<size_t>(row)], row);
     active_ = true;
     // A failed calculation leaves the table closed, as it was, without a word to observers.
     auto closeOnFailure = qScopeGuard([this] {
@@ -384,6 +381,12 @@ TBookmark TAdsTable::BookmarkAt(int row) const {
 }
 
 int TAdsTable::RowOfBookmark(TBookmark bookmark) const {
+    // Built at the first need: many openings never look a bookmark up.
+    if (rowOfRowId_.isEmpty() && rowCount_ > 0) {
+        rowOfRowId_.reserve(rowCount_);
+        for (qsizetype row = 0; row < rowCount_; ++row)
+            rowOfRowId_.insert(rowIds_[static_cast<size_t>(row)], row);
+    }
     const auto found = rowOfRowId_.constFind(bookmark);
     return found == rowOfRowId_.constEnd() ? -1 : static_cast<int>(found.value());
 }
