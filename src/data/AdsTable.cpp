@@ -121,8 +121,8 @@ QString TAdsTable::SelectStatement(const std::vector<TSqliteIndexColumn>& indexC
         order.append(QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
                      column.CollationName +
                      (column.Descending ? QLatin1String(" DESC") : QLatin1String("")));
-    order.append(QStringLiteral("rowid"));
-    return QLatin1String("SELECT rowid, ") +
+    order.append(SqliteRowIdColumn());
+    return QLatin1String("SELECT ") + SqliteRowIdColumn() + QLatin1String(", ") +
            (fieldList_.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
            QLatin1String(" FROM ") + QuotedIdentifier(tableName_) +
            (conditions.isEmpty() ? QString() : QLatin1String(" WHERE ") + conditions.first()) +
