@@ -105,7 +105,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     TTempFirm firm;
     const QString settings =
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                           {QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
+                           {QStringLiteral("DatabasePassword"), LeakTestSecret}});
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadOther);
     TModalAnswerer answerer;
@@ -114,7 +114,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     EXPECT_TRUE(
         answerer.Texts().first().startsWith(QStringLiteral("Unable to connect to datapath: ")));
     EXPECT_TRUE(answerer.Texts().last().contains(settings));
-    EXPECT_FALSE(answerer.Texts().last().contains(QStringLiteral("pw")));
+    EXPECT_FALSE(answerer.Texts().join(u'\n').contains(LeakTestSecret));
 }
 
 TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
