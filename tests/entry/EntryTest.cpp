@@ -33,12 +33,17 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The preferences file of a call whose local data path is `local`.
+QString PrefFileIn(const QTemporaryDir& local) {
+    return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"));
+}
+
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}}); }
     void TearDown() override { WriteTestSettings({}); }
 
-    QString PrefFile() const { return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat")); }
+    QString PrefFile() const { return PrefFileIn(local); }
 
     void Call(const QString& dataPath) {
         const QByteArray path = dataPath.toLocal8Bit();
@@ -193,9 +198,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
 
-    QString PrefFile() const {
-        return QDir(local_.path()).filePath(QStringLiteral("PDA/pref.dat"));
-    }
+    QString PrefFile() const { return PrefFileIn(local_); }
 
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
 
