@@ -22,6 +22,17 @@ TfcTreeView::TfcTreeView(QWidget* parent)
     connect(model_.get(), &TCheckTreeModel::TreeStateChanged, this, &TfcTreeView::ShowState);
     connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
             &TfcTreeView::SaveScrollPosition);
+    // A layout change of data alone needs a repaint, not the new layout of every row shown (which
+    // costs several times the cascade of 100,000 nodes that it stands for). A layout already due
+    // is done first; the one the change asks for is then replaced by a repaint.
+    connect(model_.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (model_->DataOnlyLayoutChange())
+            executeDelayedItemsLayout();
+    });
+    connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] {
+        if (model_->DataOnlyLayoutChange())
+            QAbstractItemView::doItemsLayout();
+    });
     // The view also expands by itself, to show a row that becomes current.
     connect(this, &QTreeView::expanded, this,
             [](const QModelIndex& index) { TCheckTreeModel::NodeOf(index)->SetExpanded(true); });
