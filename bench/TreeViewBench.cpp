@@ -2,7 +2,7 @@
 #include "TreeFunctions.h"
 #include "fcTreeView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -88,14 +88,3 @@ BENCHMARK(ValidationRootCascadeFloor)
     ->Name("ValidationRootCascade/Floor")
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
