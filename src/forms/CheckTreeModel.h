@@ -22,7 +22,6 @@ public:
     explicit TCheckTreeModel(TCheckTree& tree, QObject* parent = nullptr);
     ~TCheckTreeModel() override;
 
-    TCheckTree& Tree() const { return tree_; }
     static TCheckTreeNode* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(TCheckTreeNode* node) const;
     // True while the model passes on a report of the tree: what its views do meanwhile follows

@@ -2,6 +2,7 @@
 
 #include "CheckTreeModel.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <utility>
@@ -80,15 +81,18 @@ void TfcTreeView::SaveScrollPosition() {
 }
 
 void TfcTreeView::ShowState() {
-    const bool scrollsToCurrent = hasAutoScroll();
-    setAutoScroll(false);
-    for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
-        const QModelIndex index = model_->IndexOf(node);
-        if (isExpanded(index) != node->Expanded())
-            setExpanded(index, node->Expanded());
+    {
+        // The selection comes back where the view stands; it does not scroll to it.
+        const bool scrollsToCurrent = hasAutoScroll();
+        setAutoScroll(false);
+        const auto restore = qScopeGuard([&] { setAutoScroll(scrollsToCurrent); });
+        for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+            const QModelIndex index = model_->IndexOf(node);
+            if (isExpanded(index) != node->Expanded())
+                setExpanded(index, node->Expanded());
+        }
+        ShowSelection(model_->IndexOf(tree_->Selected()));
     }
-    ShowSelection(model_->IndexOf(tree_->Selected()));
-    setAutoScroll(scrollsToCurrent);
     if (savedScrollPosition_) {
         executeDelayedItemsLayout();
         verticalScrollBar()->setValue(*std::exchange(savedScrollPosition_, std::nullopt));
