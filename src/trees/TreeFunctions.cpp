@@ -233,6 +233,7 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 }
 
 void AddAllContactClients(TCheckTree& tree) {
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsTable& table = CorvaModule->tblClients;
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
@@ -246,6 +247,7 @@ void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& con
     const TCheckTreeNode* root = validationTree.FirstNode();
     if (!root)
         return;
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     for (const TCheckTreeNode* client = root->FirstChild(); client; client = client->NextSibling())
         AddContactClient(contactsTree, ExtractClientName(client->Text()), client->Key1(),
                          client->Key2(), true);
@@ -269,6 +271,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
     const QLatin1String placeholder(":whereClause");
     statement.replace(statement.indexOf(placeholder), placeholder.size(), condition);
 
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsQuery& query = CorvaModule->qryGeneral;
     query.ClearSQL();
     query.SetSQL({statement});

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QStringList FixedNodes{u"All General Contacts"_qs, u"All Primary Contacts"_qs,
@@ -164,6 +168,76 @@ TEST_F(ContactsTree, CopyValidationClientsToContacts) {
                                          u"C2 - E1 Beta {C2|E1} +"_qs,
                                          u"  General {0|0} [x]"_qs,
                                      }));
+}
+
+// Calls OnInserted for every node inserted while the tree reports node by node.
+class TInsertionProbe : public TCheckTreeObserver {
+public:
+    std::function<void(TCheckTreeNode*)> OnInserted;
+
+    void NodeAboutToBeInserted(TCheckTreeNode*, int) override {}
+    void NodeInserted(TCheckTreeNode* node) override { OnInserted(node); }
+    void NodeAboutToBeRemoved(TCheckTreeNode*) override {}
+    void NodeRemoved(TCheckTreeNode*, int) override {}
+    void NodeChanged(TCheckTreeNode*, TNodeChanges) override {}
+    void NodeExpandedChanged(TCheckTreeNode*) override {}
+    void SelectionChanged(TCheckTreeNode*) override {}
+    void TopItemSet(TCheckTreeNode*) override {}
+    void OrderAboutToChange() override {}
+    void OrderChanged() override {}
+    void ResetBegun() override {}
+    void ResetEnded() override {}
+    void DataChanged() override {}
+    void ChangesEnded() override {}
+};
+
+// Each bulk operation reads one snapshot of the firm: between two clients, when no statement of
+// its own is open, the firm's writers still wait for it.
+TEST_F(ContactsTree, BulkOperationsReadOneSnapshot) {
+    Firm.Db.AddClient(
+        {.ClientID = u"K1"_qs, .Engagement = u"E"_qs, .Name1 = u"Kilo"_qs, .Partner = u"P1"_qs});
+    Firm.Db.AddClient(
+        {.ClientID = u"K2"_qs, .Engagement = u"E"_qs, .Name1 = u"Lima"_qs, .Partner = u"P1"_qs});
+    TCheckTree validation;
+    AddValidationClient(validation, u"Kilo"_qs, u"K1"_qs, u"E"_qs, false);
+    AddValidationClient(validation, u"Lima"_qs, u"K2"_qs, u"E"_qs, false);
+    Firm.Db.Exec(u"PRAGMA busy_timeout = 50"_qs);
+
+    const std::pair<const char*, std::function<void(TCheckTree&)>> operations[] = {
+        {"AddAllContactClients",
+         [](TCheckTree& tree) {
+             AddAllContactClients(tree);
+         }},
+        {"CopyValidationClientsToContacts",
+         [&validation](TCheckTree& tree) {
+             CopyValidationClientsToContacts(validation, tree);
+         }},
+        {"AddContactClientsByRanges",
+         [](TCheckTree& tree) {
+             AddContactClientsByRanges(tree, u"P1"_qs, u"P1"_qs, {}, {}, {}, {}, {}, {});
+         }},
+    };
+    int written = 0;
+    for (const auto& [name, operation] : operations) {
+        TCheckTree tree;
+        TInsertionProbe probe;
+        bool writerWaited = false;
+        probe.OnInserted = [&](const TCheckTreeNode* node) {
+            if (node->Level() != 0 || node->Row() != 4)
+                return;
+            try {
+                Firm.Db.AddClient({.ClientID = u"W%1"_qs.arg(++written), .Engagement = u"E"_qs});
+            } catch (const std::exception&) {
+                writerWaited = true;
+            }
+        };
+        tree.SetObserver(&probe);
+
+        operation(tree);
+
+        EXPECT_TRUE(writerWaited) << name;
+        EXPECT_EQ(ClientKeys(tree), (QStringList{u"K1/E"_qs, u"K2/E"_qs})) << name;
+    }
 }
 
 TEST_F(ContactsTree, SetAndCountContactsByType) {
