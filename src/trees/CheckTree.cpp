@@ -21,11 +21,6 @@ bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
 
 } // namespace
 
-int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b) {
-    const int first = key1a.compare(key1b, Qt::CaseSensitive);
-    return first != 0 ? first : key2a.compare(key2b, Qt::CaseSensitive);
-}
-
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
 

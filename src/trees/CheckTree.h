@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyOrder.h"
+
 #include <QFlags>
 #include <QScopeGuard>
 #include <QString>
@@ -15,11 +17,6 @@ class TCheckTreeNode;
 class TChildKeyIndex;
 
 using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
-
-// The order of key pairs: Key1 first, then Key2, each compared code unit by code unit,
-// case-sensitively, a string before every longer string that begins with it. Negative, zero or
-// positive as a sorts before, equal to or after b.
-int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b);
 
 // The children of one node, or the top level of a tree, in their order. The key index exists
 // once the list has been searched by keys, and is kept up to date from then on.

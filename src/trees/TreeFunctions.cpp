@@ -1,6 +1,7 @@
 #include "TreeFunctions.h"
 
 #include "AppTypes.h"
+#include "KeyOrder.h"
 #include "dmLedgrove.h"
 
 #include <QStringList>
@@ -286,7 +287,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
 }
 
 void OrderRange(QString& start, QString& stop) {
-    if (QString::compare(start, stop, Qt::CaseSensitive) > 0)
+    if (CompareCodePoints(start, stop) > 0)
         std::swap(start, stop);
 }
 

@@ -96,6 +96,15 @@ TEST_F(ContactsTree, ClientsStandInOrdinalKeyOrder) {
                            u"B/E"_qs, u"B/e"_qs, u"a/"_qs, u"a/E"_qs, u"ab/E"_qs, u"zz/E"_qs}));
 }
 
+TEST_F(ContactsTree, ClientsAboveUFFFFStandAfterTheOtherCharacters) {
+    for (const QString& id :
+         {u"\U0001F600"_qs, u"\uFF5E"_qs, u"\U00010000"_qs, u"\uE000"_qs, u"\uD7FF"_qs})
+        AddContactClient(Tree, u"n"_qs, id, u"E"_qs, false);
+
+    EXPECT_EQ(ClientKeys(Tree), (QStringList{u"\uD7FF/E"_qs, u"\uE000/E"_qs, u"\uFF5E/E"_qs,
+                                             u"\U00010000/E"_qs, u"\U0001F600/E"_qs}));
+}
+
 TEST_F(ContactsTree, InsertPointIsTheFirstClientAfterTheKeys) {
     EXPECT_EQ(FindContactInsertPoint(Tree, u"C1"_qs, u"E1"_qs), nullptr);
     AddContactClient(Tree, u"n"_qs, u"C2"_qs, u"E1"_qs, false);
@@ -298,10 +307,16 @@ TEST(RangeCondition, OrderRangeExchangesAReversedPairOrdinally) {
     const struct {
         QString start, stop, orderedStart, orderedStop;
     } cases[] = {
-        {u"B"_qs, u"A"_qs, u"A"_qs, u"B"_qs},   {u"a"_qs, u"B"_qs, u"B"_qs, u"a"_qs},
-        {u"A"_qs, u"A"_qs, u"A"_qs, u"A"_qs},   {u""_qs, u"A"_qs, u""_qs, u"A"_qs},
-        {u"A"_qs, u""_qs, u""_qs, u"A"_qs},     {u"10"_qs, u"9"_qs, u"10"_qs, u"9"_qs},
+        {u"B"_qs, u"A"_qs, u"A"_qs, u"B"_qs},
+        {u"a"_qs, u"B"_qs, u"B"_qs, u"a"_qs},
+        {u"A"_qs, u"A"_qs, u"A"_qs, u"A"_qs},
+        {u""_qs, u"A"_qs, u""_qs, u"A"_qs},
+        {u"A"_qs, u""_qs, u""_qs, u"A"_qs},
+        {u"10"_qs, u"9"_qs, u"10"_qs, u"9"_qs},
         {u"ab"_qs, u"a"_qs, u"a"_qs, u"ab"_qs},
+        // By character code: U+1F600 after U+FF5E, although its first UTF-16 unit is lower.
+        {u"\U0001F600"_qs, u"\uFF5E"_qs, u"\uFF5E"_qs, u"\U0001F600"_qs},
+        {u"\uFF5E"_qs, u"\U0001F600"_qs, u"\uFF5E"_qs, u"\U0001F600"_qs},
     };
     for (const auto& c : cases) {
         QString start = c.start, stop = c.stop;
@@ -362,6 +377,10 @@ protected:
                            .Manager = u"M3"_qs,
                            .OfficeID = u"O3"_qs,
                            .GroupID = u"G3"_qs});
+        Firm.Db.AddClient({.ClientID = u"K5"_qs,
+                           .Engagement = e,
+                           .Name1 = u"Math"_qs,
+                           .Partner = u"\U0001D400"_qs});
     }
 };
 
@@ -382,6 +401,9 @@ TEST_F(ContactRanges, AddsTheClientsWithinTheCompletePairs) {
          {u"K1/E"_qs, u"K2/E"_qs}},
         {"a quote in a bound", {{}, {}, {}, {}, {}, {}, u"O'Neil"_qs, u"O'Neil"_qs}, {u"K3/E"_qs}},
         {"case counts", {u"P1"_qs, u"P1"_qs, {}, {}, {}, {}, {}, {}}, {u"K1/E"_qs}},
+        {"characters above U+FFFF",
+         {u"\U0001F600"_qs, u"\uFF5E"_qs, {}, {}, {}, {}, {}, {}},
+         {u"K5/E"_qs}},
     };
     for (const auto& c : cases) {
         TCheckTree tree;
