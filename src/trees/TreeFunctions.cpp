@@ -70,12 +70,13 @@ TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engag
 }
 
 void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
-    if (!CorvaModule->ProjectsEnabled)
+    if (!CorvaModule->ProjectsEnabled || !clientNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryProjects;
     Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
                    {QStringLiteral("Engagement"), clientNode->Key2()}});
-    for (; !query.Eof(); query.Next())
+    // A handler of the new nodes' events may take the client out of the tree.
+    for (; !query.Eof() && clientNode->InTree(); query.Next())
         AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
@@ -95,14 +96,14 @@ TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 
 void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked) {
     const TCheckTreeNode* client = projectNode->Parent();
-    // A project that an event handler has just deleted has no client any more.
-    if (!CorvaModule->TasksEnabled || !client)
+    if (!CorvaModule->TasksEnabled || !client || !projectNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryTasks;
     Reopen(query, {{QStringLiteral("ClientID"), client->Key1()},
                    {QStringLiteral("Engagement"), client->Key2()},
                    {QStringLiteral("Project"), projectNode->Key1()}});
-    for (; !query.Eof(); query.Next())
+    // A handler of the new nodes' events may take the project or its client out of the tree.
+    for (; !query.Eof() && projectNode->InTree(); query.Next())
         AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
                     query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
