@@ -21,8 +21,198 @@ bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
 
 } // namespace
 
+// ---- TNodeList
+
+// A run of neighbouring nodes of one list. The list keeps every chunk non-empty and at most
+// MaxChunkSize long.
+struct TNodeChunk {
+    TNodeVector Nodes;
+    // The chunk's place among the chunks of its list.
+    int Ordinal = 0;
+};
+
+namespace {
+
+constexpr std::size_t MaxChunkSize = 128;
+
+} // namespace
+
+void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {
+    for (std::size_t slot = first; slot < chunk.Nodes.size(); ++slot) {
+        chunk.Nodes[slot]->chunk_ = &chunk;
+        chunk.Nodes[slot]->slot_ = static_cast<int>(slot);
+    }
+}
+
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
+
+TCheckTreeNode* TNodeList::At(int row) const {
+    const auto [chunk, slot] = Find(row);
+    return chunks_[chunk]->Nodes[slot].get();
+}
+
+TCheckTreeNode* TNodeList::Front() const {
+    return chunks_.empty() ? nullptr : chunks_.front()->Nodes.front().get();
+}
+
+TCheckTreeNode* TNodeList::Back() const {
+    return chunks_.empty() ? nullptr : chunks_.back()->Nodes.back().get();
+}
+
+TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
+    const TNodeChunk& chunk = *node->chunk_;
+    const auto next = static_cast<std::size_t>(node->slot_) + 1;
+    if (next < chunk.Nodes.size())
+        return chunk.Nodes[next].get();
+    const auto nextChunk = static_cast<std::size_t>(chunk.Ordinal) + 1;
+    return nextChunk < chunks_.size() ? chunks_[nextChunk]->Nodes.front().get() : nullptr;
+}
+
+int TNodeList::RowOf(const TCheckTreeNode* node) const {
+    return RowsBefore(node->chunk_->Ordinal) + node->slot_;
+}
+
+void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
+    if (chunks_.empty())
+        AddChunk(0);
+    auto [chunk, slot] = Find(row);
+    if (chunks_[chunk]->Nodes.size() == MaxChunkSize) {
+        if (row == size_) {
+            // Appending: a new chunk, so that a list built in order fills its chunks.
+            AddChunk(++chunk);
+            slot = 0;
+        } else {
+            AddChunk(chunk + 1);
+            TNodeVector& full = chunks_[chunk]->Nodes;
+            TNodeVector& half = chunks_[chunk + 1]->Nodes;
+            const auto middle = full.begin() + MaxChunkSize / 2;
+            half.assign(std::make_move_iterator(middle), std::make_move_iterator(full.end()));
+            full.erase(middle, full.end());
+            Place(*chunks_[chunk + 1], 0);
+            if (slot > static_cast<int>(MaxChunkSize / 2)) {
+                slot -= static_cast<int>(MaxChunkSize / 2);
+                ++chunk;
+            }
+        }
+    }
+    TNodeChunk& target = *chunks_[chunk];
+    target.Nodes.insert(target.Nodes.begin() + slot, std::move(node));
+    Place(target, static_cast<std::size_t>(slot));
+    ++size_;
+    Resized(chunk, 1);
+}
+
+std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
+    const auto [chunk, slot] = Find(row);
+    TNodeChunk& source = *chunks_[chunk];
+    std::unique_ptr<TCheckTreeNode> node = std::move(source.Nodes[slot]);
+    source.Nodes.erase(source.Nodes.begin() + slot);
+    node->chunk_ = nullptr;
+    --size_;
+    if (source.Nodes.empty()) {
+        chunks_.erase(chunks_.begin() + chunk);
+        RenumberChunks(chunk);
+    } else {
+        Place(source, static_cast<std::size_t>(slot));
+        Resized(chunk, -1);
+    }
+    return node;
+}
+
+TNodeVector TNodeList::TakeAll() {
+    TNodeVector nodes;
+    nodes.reserve(static_cast<std::size_t>(size_));
+    for (const auto& chunk : chunks_) {
+        for (auto& node : chunk->Nodes) {
+            node->chunk_ = nullptr;
+            nodes.push_back(std::move(node));
+        }
+    }
+    chunks_.clear();
+    counts_.clear();
+    countsValid_ = true;
+    size_ = 0;
+    return nodes;
+}
+
+void TNodeList::Assign(TNodeVector nodes) {
+    TakeAll();
+    for (std::size_t first = 0; first < nodes.size(); first += MaxChunkSize) {
+        AddChunk(static_cast<int>(chunks_.size()));
+        TNodeChunk& chunk = *chunks_.back();
+        const std::size_t last = std::min(nodes.size(), first + MaxChunkSize);
+        chunk.Nodes.assign(std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(first)),
+                           std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(last)));
+        Place(chunk, 0);
+    }
+    size_ = static_cast<int>(nodes.size());
+    countsValid_ = false;
+}
+
+void TNodeList::AddChunk(int ordinal) {
+    chunks_.insert(chunks_.begin() + ordinal, std::make_unique<TNodeChunk>());
+    RenumberChunks(ordinal);
+}
+
+void TNodeList::RenumberChunks(int from) {
+    for (std::size_t i = static_cast<std::size_t>(from); i < chunks_.size(); ++i)
+        chunks_[i]->Ordinal = static_cast<int>(i);
+    countsValid_ = false;
+}
+
+std::pair<int, int> TNodeList::Find(int row) const {
+    const int chunkCount = static_cast<int>(chunks_.size());
+    if (chunkCount == 1)
+        return {0, row};
+    if (row >= size_)
+        return {chunkCount - 1, static_cast<int>(chunks_.back()->Nodes.size()) + row - size_};
+    if (!countsValid_)
+        RebuildCounts();
+    // Descends the Fenwick tree to the last chunk that begins at or before row.
+    int chunk = 0;
+    int rest = row;
+    int step = 1;
+    while (step * 2 <= chunkCount)
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (chunk + step <= chunkCount && counts_[chunk + step] <= rest) {
+            chunk += step;
+            rest -= counts_[chunk];
+        }
+    }
+    return {chunk, rest};
+}
+
+int TNodeList::RowsBefore(int chunk) const {
+    if (chunk == 0)
+        return 0;
+    if (!countsValid_)
+        RebuildCounts();
+    int rows = 0;
+    for (int i = chunk; i > 0; i -= i & -i)
+        rows += counts_[i];
+    return rows;
+}
+
+void TNodeList::Resized(int chunk, int delta) {
+    if (!countsValid_)
+        return;
+    const int chunkCount = static_cast<int>(chunks_.size());
+    for (int i = chunk + 1; i <= chunkCount; i += i & -i)
+        counts_[i] += delta;
+}
+
+void TNodeList::RebuildCounts() const {
+    const int chunkCount = static_cast<int>(chunks_.size());
+    counts_.assign(static_cast<std::size_t>(chunkCount) + 1, 0);
+    for (int i = 1; i <= chunkCount; ++i) {
+        counts_[i] += static_cast<int>(chunks_[i - 1]->Nodes.size());
+        if (const int parent = i + (i & -i); parent <= chunkCount)
+            counts_[parent] += counts_[i];
+    }
+    countsValid_ = true;
+}
 
 // ---- TCheckTreeNode
 
@@ -52,14 +242,14 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
     if (key1_ == key1 && key2_ == key2)
         return;
     TNodeList& siblings = Siblings();
-    TChildKeyIndex* index = siblings.KeyIndex.get();
-    const int position = index ? Locate() : 0;
+    auto* index = siblings.KeyIndex.get();
+    const int position = index ? Row() : 0;
     if (index)
-        index->AboutToChangeKeys(siblings.Nodes, position);
+        index->AboutToChangeKeys(siblings, position);
     key1_ = key1;
     key2_ = key2;
     if (index)
-        index->KeysChanged(siblings.Nodes, position);
+        index->KeysChanged(siblings, position);
 }
 
 void TCheckTreeNode::SetChecked(bool checked) {
@@ -98,22 +288,7 @@ void TCheckTreeNode::SetExpanded(bool expanded) {
 }
 
 int TCheckTreeNode::Row() const {
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto row = static_cast<std::size_t>(row_);
-    if (row >= siblings.size() || siblings[row].get() != this)
-        Renumber(siblings);
-    return row_;
-}
-
-int TCheckTreeNode::Locate() const {
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto row = static_cast<std::size_t>(row_);
-    if (row >= siblings.size() || siblings[row].get() != this) {
-        const auto found = std::find_if(siblings.begin(), siblings.end(),
-                                        [this](const auto& node) { return node.get() == this; });
-        row_ = static_cast<int>(found - siblings.begin());
-    }
-    return row_;
+    return Siblings().RowOf(this);
 }
 
 TNodeList& TCheckTreeNode::Siblings() const {
@@ -125,26 +300,19 @@ TNodeList& TCheckTreeNode::Siblings() const {
 int TCheckTreeNode::TakeOutOfTree() {
     inTree_ = false;
     int taken = 1;
-    for (const auto& child : children_.Nodes)
+    for (TCheckTreeNode* child = children_.Front(); child; child = children_.After(child))
         taken += child->TakeOutOfTree();
     return taken;
 }
 
-void TCheckTreeNode::Renumber(const TNodeVector& nodes) {
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        nodes[i]->row_ = static_cast<int>(i);
-}
-
 TCheckTreeNode* TCheckTreeNode::FirstChild() const {
-    return children_.Nodes.empty() ? nullptr : children_.Nodes.front().get();
+    return children_.Front();
 }
 
 TCheckTreeNode* TCheckTreeNode::NextSibling() const {
     if (!parent_ && !inTree_)
         return nullptr;
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto next = static_cast<std::size_t>(Row()) + 1;
-    return next < siblings.size() ? siblings[next].get() : nullptr;
+    return Siblings().After(this);
 }
 
 TCheckTreeNode* TCheckTreeNode::NextNode() const {
@@ -163,7 +331,7 @@ TCheckTree::TCheckTree() = default;
 TCheckTree::~TCheckTree() = default;
 
 TCheckTreeNode* TCheckTree::FirstNode() const {
-    return top_.Nodes.empty() ? nullptr : top_.Nodes.front().get();
+    return top_.Front();
 }
 
 TCheckTreeNode* TCheckTree::AddTopNode(const QString& text) {
@@ -174,14 +342,14 @@ TCheckTreeNode* TCheckTree::AddChild(TCheckTreeNode* parent, const QString& text
     TNodeList& list = ListOf(parent);
     const bool inTree = !parent || parent->inTree_;
     const int level = parent ? parent->level_ + 1 : 0;
-    return InsertNode(parent, list, static_cast<int>(list.Nodes.size()), level, text, inTree);
+    return InsertNode(parent, list, list.Size(), level, text, inTree);
 }
 
 TCheckTreeNode* TCheckTree::InsertBefore(TCheckTreeNode* sibling, const QString& text) {
     if (!sibling)
         return AddTopNode(text);
-    return InsertNode(sibling->parent_, sibling->Siblings(), sibling->Locate(), sibling->level_,
-                      text, sibling->inTree_);
+    return InsertNode(sibling->parent_, sibling->Siblings(), sibling->Row(), sibling->level_, text,
+                      sibling->inTree_);
 }
 
 TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, int position,
@@ -192,10 +360,9 @@ TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, 
         observer->NodeAboutToBeInserted(parent, position);
     std::unique_ptr<TCheckTreeNode> owned(new TCheckTreeNode(*this, parent, level, text, inTree));
     TCheckTreeNode* node = owned.get();
-    node->row_ = position;
-    list.Nodes.insert(list.Nodes.begin() + position, std::move(owned));
+    list.Insert(position, std::move(owned));
     if (list.KeyIndex)
-        list.KeyIndex->Inserted(list.Nodes, position);
+        list.KeyIndex->Inserted(list, position);
     if (inTree)
         ++count_;
     if (observer)
@@ -209,16 +376,15 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
     const auto change = ChangeScope();
     TCheckTreeNode* parent = node->parent_;
     TNodeList& list = node->Siblings();
-    const int position = node->Locate();
+    const int position = node->Row();
     TCheckTreeObserver* observer = StructureObserver();
 
     TCheckTreeNode* newSelection = selected_;
     if (IsWithin(selected_, node)) {
-        const auto next = static_cast<std::size_t>(position) + 1;
-        if (next < list.Nodes.size())
-            newSelection = list.Nodes[next].get();
+        if (TCheckTreeNode* next = list.After(node))
+            newSelection = next;
         else if (position > 0)
-            newSelection = list.Nodes[position - 1].get();
+            newSelection = list.At(position - 1);
         else
             newSelection = parent;
     }
@@ -226,10 +392,9 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
     if (observer)
         observer->NodeAboutToBeRemoved(node);
     if (list.KeyIndex)
-        list.KeyIndex->AboutToRemove(list.Nodes, position);
+        list.KeyIndex->AboutToRemove(list, position);
     TNodeVector removed;
-    removed.push_back(std::move(list.Nodes[position]));
-    list.Nodes.erase(list.Nodes.begin() + position);
+    removed.push_back(list.Take(position));
     node->parent_ = nullptr;
     count_ -= node->TakeOutOfTree();
     if (IsWithin(topItem_, node))
@@ -248,15 +413,14 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
 }
 
 void TCheckTree::Clear() {
-    if (top_.Nodes.empty()) {
+    if (top_.Empty()) {
         Discard({});
         return;
     }
     const auto change = ChangeScope();
     const TTreeUpdate update(*this);
     StructureObserver();
-    TNodeVector removed = std::move(top_.Nodes);
-    top_.Nodes.clear();
+    TNodeVector removed = top_.TakeAll();
     top_.KeyIndex.reset();
     for (const auto& node : removed)
         node->TakeOutOfTree();
@@ -270,10 +434,10 @@ void TCheckTree::Discard(TNodeVector nodes) {
     if (eventDepth_ > 0) {
         // A caller up the stack may still hold these nodes.
         for (auto& node : nodes)
-            removed_.Nodes.push_back(std::move(node));
+            removed_.Insert(removed_.Size(), std::move(node));
         return;
     }
-    removed_.Nodes.clear();
+    removed_.TakeAll();
 }
 
 void TCheckTree::BeginUpdate() {
@@ -303,7 +467,7 @@ void TCheckTree::EndUpdate() {
 }
 
 void TCheckTree::AlphaSort() {
-    if (top_.Nodes.empty())
+    if (top_.Empty())
         return;
     const auto change = ChangeScope();
     TCheckTreeObserver* observer = StructureObserver();
@@ -351,18 +515,18 @@ void TCheckTree::ToggleCheckbox(TCheckTreeNode* node) {
 TCheckTreeNode* TCheckTree::FindChildByKeys(TCheckTreeNode* parent, QStringView key1,
                                             QStringView key2) {
     TNodeList& list = ListOf(parent);
-    return KeyIndexOf(list).Find(list.Nodes, key1, key2);
+    return KeyIndexOf(list).Find(list, key1, key2);
 }
 
 TCheckTreeNode* TCheckTree::FindChildAfterKeys(TCheckTreeNode* parent, int from, QStringView key1,
                                                QStringView key2) {
     TNodeList& list = ListOf(parent);
-    return KeyIndexOf(list).FindAfter(list.Nodes, from, key1, key2);
+    return KeyIndexOf(list).FindAfter(list, from, key1, key2);
 }
 
-TChildKeyIndex& TCheckTree::KeyIndexOf(TNodeList& list) {
+TChildKeyIndex<TCheckTreeNode, TNodeList>& TCheckTree::KeyIndexOf(TNodeList& list) {
     if (!list.KeyIndex)
-        list.KeyIndex = std::make_unique<TChildKeyIndex>(list.Nodes);
+        list.KeyIndex = std::make_unique<TChildKeyIndex<TCheckTreeNode, TNodeList>>(list);
     return *list.KeyIndex;
 }
 
@@ -424,8 +588,8 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
 }
 
 void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
-    TNodeVector& nodes = list.Nodes;
-    if (nodes.size() > 1) {
+    if (list.Size() > 1) {
+        TNodeVector nodes = list.TakeAll();
         std::vector<QCollatorSortKey> sortKeys;
         sortKeys.reserve(nodes.size());
         for (const auto& node : nodes)
@@ -439,11 +603,10 @@ void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
         sorted.reserve(nodes.size());
         for (const std::size_t from : order)
             sorted.push_back(std::move(nodes[from]));
-        nodes = std::move(sorted);
-        TCheckTreeNode::Renumber(nodes);
+        list.Assign(std::move(sorted));
         if (list.KeyIndex)
-            list.KeyIndex->Reordered(nodes);
+            list.KeyIndex->Reordered(list);
     }
-    for (const auto& node : nodes)
+    for (TCheckTreeNode* node = list.Front(); node; node = list.After(node))
         SortList(node->children_, collator);
 }
