@@ -23,12 +23,12 @@ bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
 
 // ---- TNodeList
 
-// A run of neighbouring nodes of one list. The list keeps every chunk non-empty and at most
-// MaxChunkSize long.
-struct TNodeChunk {
-    TNodeVector Nodes;
-    // The chunk's place among the chunks of its list.
-    int Ordinal = 0;
+// The chunks after a long list's first, and the Fenwick tree over the sizes of all its chunks
+// (1-based), rebuilt when chunks come or go.
+struct TNodeList::TMoreChunks {
+    std::vector<std::unique_ptr<TNodeChunk>> Chunks;
+    std::vector<int> Counts;
+    bool CountsValid = false;
 };
 
 namespace {
@@ -37,27 +37,22 @@ constexpr std::size_t MaxChunkSize = 128;
 
 } // namespace
 
-void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {
-    for (std::size_t slot = first; slot < chunk.Nodes.size(); ++slot) {
-        chunk.Nodes[slot]->chunk_ = &chunk;
-        chunk.Nodes[slot]->slot_ = static_cast<int>(slot);
-    }
-}
-
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
 
 TCheckTreeNode* TNodeList::At(int row) const {
     const auto [chunk, slot] = Find(row);
-    return chunks_[chunk]->Nodes[slot].get();
+    return Chunk(chunk).Nodes[slot].get();
 }
 
 TCheckTreeNode* TNodeList::Front() const {
-    return chunks_.empty() ? nullptr : chunks_.front()->Nodes.front().get();
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.front().get();
 }
 
 TCheckTreeNode* TNodeList::Back() const {
-    return chunks_.empty() ? nullptr : chunks_.back()->Nodes.back().get();
+    if (more_)
+        return more_->Chunks.back()->Nodes.back().get();
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.back().get();
 }
 
 TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
@@ -65,8 +60,8 @@ TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
     const auto next = static_cast<std::size_t>(node->slot_) + 1;
     if (next < chunk.Nodes.size())
         return chunk.Nodes[next].get();
-    const auto nextChunk = static_cast<std::size_t>(chunk.Ordinal) + 1;
-    return nextChunk < chunks_.size() ? chunks_[nextChunk]->Nodes.front().get() : nullptr;
+    const int nextChunk = chunk.Ordinal + 1;
+    return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front().get() : nullptr;
 }
 
 int TNodeList::RowOf(const TCheckTreeNode* node) const {
@@ -74,29 +69,27 @@ int TNodeList::RowOf(const TCheckTreeNode* node) const {
 }
 
 void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
-    if (chunks_.empty())
-        AddChunk(0);
     auto [chunk, slot] = Find(row);
-    if (chunks_[chunk]->Nodes.size() == MaxChunkSize) {
+    if (Chunk(chunk).Nodes.size() == MaxChunkSize) {
+        AddChunk(chunk + 1);
         if (row == size_) {
             // Appending: a new chunk, so that a list built in order fills its chunks.
-            AddChunk(++chunk);
+            ++chunk;
             slot = 0;
         } else {
-            AddChunk(chunk + 1);
-            TNodeVector& full = chunks_[chunk]->Nodes;
-            TNodeVector& half = chunks_[chunk + 1]->Nodes;
+            TNodeVector& full = Chunk(chunk).Nodes;
+            TNodeVector& half = Chunk(chunk + 1).Nodes;
             const auto middle = full.begin() + MaxChunkSize / 2;
             half.assign(std::make_move_iterator(middle), std::make_move_iterator(full.end()));
             full.erase(middle, full.end());
-            Place(*chunks_[chunk + 1], 0);
+            Place(Chunk(chunk + 1), 0);
             if (slot > static_cast<int>(MaxChunkSize / 2)) {
                 slot -= static_cast<int>(MaxChunkSize / 2);
                 ++chunk;
             }
         }
     }
-    TNodeChunk& target = *chunks_[chunk];
+    TNodeChunk& target = Chunk(chunk);
     target.Nodes.insert(target.Nodes.begin() + slot, std::move(node));
     Place(target, static_cast<std::size_t>(slot));
     ++size_;
@@ -105,14 +98,22 @@ void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
 
 std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
     const auto [chunk, slot] = Find(row);
-    TNodeChunk& source = *chunks_[chunk];
+    TNodeChunk& source = Chunk(chunk);
     std::unique_ptr<TCheckTreeNode> node = std::move(source.Nodes[slot]);
     source.Nodes.erase(source.Nodes.begin() + slot);
     node->chunk_ = nullptr;
     --size_;
-    if (source.Nodes.empty()) {
-        chunks_.erase(chunks_.begin() + chunk);
-        RenumberChunks(chunk);
+    if (source.Nodes.empty() && more_) {
+        // No chunk stays empty: the next one takes the place of an empty first.
+        if (chunk == 0) {
+            first_.Nodes = std::move(more_->Chunks.front()->Nodes);
+            Place(first_, 0);
+        }
+        more_->Chunks.erase(more_->Chunks.begin() + std::max(chunk, 1) - 1);
+        if (more_->Chunks.empty())
+            more_.reset();
+        else
+            RenumberChunks(std::max(chunk, 1));
     } else {
         Place(source, static_cast<std::size_t>(slot));
         Resized(chunk, -1);
@@ -123,15 +124,14 @@ std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
 TNodeVector TNodeList::TakeAll() {
     TNodeVector nodes;
     nodes.reserve(static_cast<std::size_t>(size_));
-    for (const auto& chunk : chunks_) {
-        for (auto& node : chunk->Nodes) {
+    for (int chunk = 0; chunk < ChunkCount(); ++chunk) {
+        for (auto& node : Chunk(chunk).Nodes) {
             node->chunk_ = nullptr;
             nodes.push_back(std::move(node));
         }
     }
-    chunks_.clear();
-    counts_.clear();
-    countsValid_ = true;
+    first_.Nodes.clear();
+    more_.reset();
     size_ = 0;
     return nodes;
 }
@@ -139,36 +139,58 @@ TNodeVector TNodeList::TakeAll() {
 void TNodeList::Assign(TNodeVector nodes) {
     TakeAll();
     for (std::size_t first = 0; first < nodes.size(); first += MaxChunkSize) {
-        AddChunk(static_cast<int>(chunks_.size()));
-        TNodeChunk& chunk = *chunks_.back();
+        const int chunk = first == 0 ? 0 : ChunkCount();
+        if (chunk > 0)
+            AddChunk(chunk);
+        TNodeChunk& target = Chunk(chunk);
         const std::size_t last = std::min(nodes.size(), first + MaxChunkSize);
-        chunk.Nodes.assign(std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(first)),
-                           std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(last)));
-        Place(chunk, 0);
+        target.Nodes.assign(std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(first)),
+                            std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(last)));
+        Place(target, 0);
     }
     size_ = static_cast<int>(nodes.size());
-    countsValid_ = false;
+}
+
+void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {
+    for (std::size_t slot = first; slot < chunk.Nodes.size(); ++slot) {
+        chunk.Nodes[slot]->chunk_ = &chunk;
+        chunk.Nodes[slot]->slot_ = static_cast<int>(slot);
+    }
+}
+
+int TNodeList::ChunkCount() const {
+    return more_ ? static_cast<int>(more_->Chunks.size()) + 1 : 1;
+}
+
+TNodeChunk& TNodeList::Chunk(int chunk) {
+    return chunk == 0 ? first_ : *more_->Chunks[static_cast<std::size_t>(chunk) - 1];
+}
+
+const TNodeChunk& TNodeList::Chunk(int chunk) const {
+    return chunk == 0 ? first_ : *more_->Chunks[static_cast<std::size_t>(chunk) - 1];
 }
 
 void TNodeList::AddChunk(int ordinal) {
-    chunks_.insert(chunks_.begin() + ordinal, std::make_unique<TNodeChunk>());
+    if (!more_)
+        more_ = std::make_unique<TMoreChunks>();
+    more_->Chunks.insert(more_->Chunks.begin() + ordinal - 1, std::make_unique<TNodeChunk>());
     RenumberChunks(ordinal);
 }
 
 void TNodeList::RenumberChunks(int from) {
-    for (std::size_t i = static_cast<std::size_t>(from); i < chunks_.size(); ++i)
-        chunks_[i]->Ordinal = static_cast<int>(i);
-    countsValid_ = false;
+    const int chunkCount = ChunkCount();
+    for (int chunk = from; chunk < chunkCount; ++chunk)
+        Chunk(chunk).Ordinal = chunk;
+    more_->CountsValid = false;
 }
 
 std::pair<int, int> TNodeList::Find(int row) const {
-    const int chunkCount = static_cast<int>(chunks_.size());
-    if (chunkCount == 1)
+    if (!more_)
         return {0, row};
+    const int chunkCount = ChunkCount();
     if (row >= size_)
-        return {chunkCount - 1, static_cast<int>(chunks_.back()->Nodes.size()) + row - size_};
-    if (!countsValid_)
-        RebuildCounts();
+        return {chunkCount - 1, static_cast<int>(Chunk(chunkCount - 1).Nodes.size()) + row - size_};
+    const std::vector<int>& counts = Counts();
     // Descends the Fenwick tree to the last chunk that begins at or before row.
     int chunk = 0;
     int rest = row;
@@ -176,9 +198,9 @@ std::pair<int, int> TNodeList::Find(int row) const {
     while (step * 2 <= chunkCount)
         step *= 2;
     for (; step > 0; step /= 2) {
-        if (chunk + step <= chunkCount && counts_[chunk + step] <= rest) {
+        if (chunk + step <= chunkCount && counts[chunk + step] <= rest) {
             chunk += step;
-            rest -= counts_[chunk];
+            rest -= counts[chunk];
         }
     }
     return {chunk, rest};
@@ -187,31 +209,34 @@ std::pair<int, int> TNodeList::Find(int row) const {
 int TNodeList::RowsBefore(int chunk) const {
     if (chunk == 0)
         return 0;
-    if (!countsValid_)
-        RebuildCounts();
+    const std::vector<int>& counts = Counts();
     int rows = 0;
     for (int i = chunk; i > 0; i -= i & -i)
-        rows += counts_[i];
+        rows += counts[i];
     return rows;
 }
 
 void TNodeList::Resized(int chunk, int delta) {
-    if (!countsValid_)
+    if (!more_ || !more_->CountsValid)
         return;
-    const int chunkCount = static_cast<int>(chunks_.size());
+    const int chunkCount = ChunkCount();
     for (int i = chunk + 1; i <= chunkCount; i += i & -i)
-        counts_[i] += delta;
+        more_->Counts[i] += delta;
 }
 
-void TNodeList::RebuildCounts() const {
-    const int chunkCount = static_cast<int>(chunks_.size());
-    counts_.assign(static_cast<std::size_t>(chunkCount) + 1, 0);
+const std::vector<int>& TNodeList::Counts() const {
+    std::vector<int>& counts = more_->Counts;
+    if (more_->CountsValid)
+        return counts;
+    const int chunkCount = ChunkCount();
+    counts.assign(static_cast<std::size_t>(chunkCount) + 1, 0);
     for (int i = 1; i <= chunkCount; ++i) {
-        counts_[i] += static_cast<int>(chunks_[i - 1]->Nodes.size());
+        counts[i] += static_cast<int>(Chunk(i - 1).Nodes.size());
         if (const int parent = i + (i & -i); parent <= chunkCount)
-            counts_[parent] += counts_[i];
+            counts[parent] += counts[i];
     }
-    countsValid_ = true;
+    more_->CountsValid = true;
+    return counts;
 }
 
 // ---- TCheckTreeNode

@@ -15,16 +15,22 @@
 class QCollator;
 class TCheckTree;
 class TCheckTreeNode;
-struct TNodeChunk;
 template <typename TNode, typename TList>
 class TChildKeyIndex;
 
 using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
 
-// The children of one node, or the top level of a tree, in their order, owning them. The nodes
-// lie in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal at
-// any row, finding the node at a row and the row of a node take logarithmic time, and walking
-// from a node to the next constant time.
+// A run of neighbouring nodes of one list.
+struct TNodeChunk {
+    TNodeVector Nodes;
+    // The chunk's place among the chunks of its list.
+    int Ordinal = 0;
+};
+
+// The children of one node, or the top level of a tree, in their order, owning them. A long
+// list lies in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal
+// at any row, finding the node at a row and the row of a node take logarithmic time; walking
+// from a node to the next takes constant time. A short list is its first chunk alone.
 class TNodeList {
 public:
     TNodeList();
@@ -52,20 +58,24 @@ public:
     std::unique_ptr<TChildKeyIndex<TCheckTreeNode, TNodeList>> KeyIndex;
 
 private:
+    struct TMoreChunks;
+
     // Tells the chunk's nodes from slot first on where they lie.
     static void Place(TNodeChunk& chunk, std::size_t first);
+    int ChunkCount() const;
+    TNodeChunk& Chunk(int chunk);
+    const TNodeChunk& Chunk(int chunk) const;
     void AddChunk(int ordinal);
     void RenumberChunks(int from);
     // The chunk that holds row (row == Size() gives the last) and the row's place in it.
     std::pair<int, int> Find(int row) const;
     int RowsBefore(int chunk) const;
     void Resized(int chunk, int delta);
-    void RebuildCounts() const;
+    const std::vector<int>& Counts() const;
 
-    std::vector<std::unique_ptr<TNodeChunk>> chunks_;
-    // A Fenwick tree over the chunk sizes, 1-based; rebuilt when chunks come or go.
-    mutable std::vector<int> counts_;
-    mutable bool countsValid_ = true;
+    // Every chunk but the first is never empty; the first is empty only in an empty list.
+    TNodeChunk first_;
+    std::unique_ptr<TMoreChunks> more_;
     int size_ = 0;
 };
 
