@@ -244,6 +244,24 @@ TEST_F(TfcTreeViewScrollTest, ABracketJumpsOnlyToATopItemThatItSet) {
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
 }
 
+TEST_F(TfcTreeViewScrollTest, ACascadeKeepsTheScrollPositionAndSelection) {
+    tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        if (node == sample.Root)
+            SetAllClientsChecked(tree, node->Checked());
+    };
+    tree.SetSelected(sample.Clients[1]);
+    ScrollHalfWay();
+
+    // The root's row is scrolled away.
+    tree.ToggleCheckbox(sample.Root);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(sample.Clients[2]->Child(1)->Child(1)->Checked());
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]));
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[2])));
+}
+
 TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
     tree.SetSelected(sample.Clients[0]);
     ScrollHalfWay();
