@@ -282,7 +282,7 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
 }
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
-    QList<TBookmark> bookmarks;
+    const TModalAnswerer answerer;
     QStringList expected;
     TfrmClientLookup lookup;
     QTimer::singleShot(0, &lookup, [&] {
