@@ -119,6 +119,8 @@ TEST_F(ClientLookup, FindBoxMovesToTheNearestKeyInEitherOrder) {
     EXPECT_EQ(find.text(), QStringLiteral("e"));
     EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("a100"));
     // Letters typed from now on appear in upper case; the one already there stays.
+    QTest::keyClicks(&find, QStringLiteral("x"));
+    EXPECT_EQ(find.text(), QStringLiteral("eX"));
     find.clear();
     QTest::keyClicks(&find, QStringLiteral("d4"));
     EXPECT_EQ(find.text(), QStringLiteral("D4"));
