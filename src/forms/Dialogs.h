@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
-// Every message the library shows to the user goes through here.
+class QDialog;
+
+// Every message box and modal dialog of the library goes through here.
 
 // The simple message box: the text and one OK button.
 void ShowMessage(const QString& text);
+// The framework's standard error box: critical icon, the message, one OK.
+void ShowErrorBox(const QString& text);
+// A question box with a caption, an icon, its buttons and the default one; returns the button
+// pressed.
+QMessageBox::StandardButton AskQuestion(const QString& caption, const QString& text,
+                                        QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton);
+// Shows a dialog modally; returns its result (QDialog::Accepted or Rejected).
+int ExecModal(QDialog& dialog);

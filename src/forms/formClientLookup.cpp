@@ -1,0 +1,5 @@
+#include "formClientLookup.h"
+
+TfrmClientLookup::TfrmClientLookup(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmClientLookup"));
+}
