@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "TestSettings.h"
+#include "ThrownMessage.h"
 
 #include <QFile>
 
@@ -28,13 +29,10 @@ TEST(Settings, RefusesASecretInAFileOthersCanRead) {
         WriteTestSettings({{QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup);
-    try {
-        ReadSecretSetting(QStringLiteral("DatabasePassword"));
-        FAIL() << "a group-readable secret was accepted";
-    } catch (const EConfigError& e) {
-        EXPECT_TRUE(e.Message().contains(file));
-        EXPECT_FALSE(e.Message().contains(QStringLiteral("pw=")));
-    }
+    const QString message =
+        ThrownMessage<EConfigError>([] { ReadSecretSetting(QStringLiteral("DatabasePassword")); });
+    EXPECT_TRUE(message.contains(file));
+    EXPECT_FALSE(message.contains(QStringLiteral("pw=")));
     // Without a secret in it, the same file is fine for the local data path.
     WriteTestSettings({{QStringLiteral("LocalDataPath"), QStringLiteral("/x")}});
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

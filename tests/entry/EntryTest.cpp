@@ -5,6 +5,7 @@
 #include "ModuleFixture.h"
 #include "TestSettings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -69,11 +70,12 @@ TEST(ConnectionPath, OneTrailingSeparatorIsDropped) {
 
 TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     TTempFirm firm;
-    TModalAnswerer answerer;
+    // The dialog is closed as its close box would close it.
+    TModalAnswerer answerer({}, [](QDialog& dialog) { dialog.close(); });
     Call(firm.Folder());
     Call(firm.Folder() + QDir::separator());
     EXPECT_EQ(answerer.Texts(), QStringList());
-    // Each call shows the selection dialog modally and frees it before it returns.
+    // Each call shows the selection dialog modally.
     EXPECT_EQ(answerer.Dialogs(),
               (QStringList{QStringLiteral("frmSelection"), QStringLiteral("frmSelection")}));
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
@@ -150,33 +152,156 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     EXPECT_EQ(answerer.Texts().size(), 3);
 }
 
-TEST(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) {
-    TTempFirm firm;
-    QTemporaryDir config;
-    QTemporaryDir local;
-    const QString settingsFile =
-        QDir(config.path())
-            .filePath(QStringLiteral("Kestrelon/Norvane/Ledgrove/Ledgrove Client.conf"));
-    QDir().mkpath(QFileInfo(settingsFile).path());
-    QFile settings(settingsFile);
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nLocalDataPath=" + local.path().toLocal8Bit() + "\n");
-    settings.close();
+namespace {
 
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(environment);
-    const QString picture = QDir(local.path()).filePath(QStringLiteral("selection.png"));
-    host.start(QStringLiteral(PDA_HOST),
-               {QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
-                QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                QStringLiteral("--screenshot"), picture});
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << host.readAllStandardError().toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    EXPECT_EQ(ReadAll(QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"))),
-              QByteArray::fromHex("010101"));
-    EXPECT_FALSE(QImage(picture).isNull());
+// A host program in a process of its own, with settings of its own, under the offscreen
+// platform unless a test says otherwise.
+class HostProgram : public ::testing::Test {
+protected:
+    struct TRun {
+        bool finished = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override {
+        WriteSettingsFile(SettingsFileIn(config_.path()),
+                          {{QStringLiteral("LocalDataPath"), local_.path()}});
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    TRun Run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start(program, arguments);
+        TRun run;
+        run.finished = process.waitForFinished(60000);
+        if (!run.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.status = process.exitStatus();
+        run.exitCode = process.exitCode();
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+
+    TRun RunHost(const QStringList& arguments) { return Run(QStringLiteral(PDA_HOST), arguments); }
+
+    // A run that ended by itself, normally and with exit code 0.
+    static void ExpectReturned(const TRun& run) {
+        EXPECT_TRUE(run.finished) << "still running after a minute: " << run.err.toStdString();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+
+    QString PrefFile() const {
+        return QDir(local_.path()).filePath(QStringLiteral("PDA/pref.dat"));
+    }
+
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir local_;
+
+private:
+    QTemporaryDir config_;
+};
+
+const QString Unreachable = QStringLiteral("/nonexistent");
+// The two messages of a call on the unreachable data path, as written to standard error under
+// the application's name.
+QString UnreachableMessages(const QString& application) {
+    return application +
+           QStringLiteral(": Unable to connect to datapath: /nonexistent/Ledgrove.ADD\n") +
+           application + QStringLiteral(": unable to open database file\n");
+}
+
+} // namespace
+
+TEST_F(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) {
+    TTempFirm firm;
+    const TRun run =
+        RunHost({QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
+                 QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2")});
+    ExpectReturned(run);
+    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswered) {
+    TTempFirm firm;
+    firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
+                       .Engagement = QStringLiteral("E1"),
+                       .Name1 = QStringLiteral("Acme")});
+    firm.Db.AddAppointment({.EmpID = QStringLiteral("E001"),
+                            .ApptDate = QDate::currentDate().toString(Qt::ISODate),
+                            .ClientID = QStringLiteral("C1"),
+                            .Engagement = QStringLiteral("E1"),
+                            .Completed = false});
+    QTemporaryDir pictures;
+    const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
+    const TRun run =
+        RunHost({QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
+                 QStringLiteral("E001"), QStringLiteral("--screenshot"), picture,
+                 QStringLiteral("--press"), QStringLiteral("btnValidationAutoSelect")});
+    ExpectReturned(run);
+    const QImage image(picture);
+    EXPECT_GE(image.width(), 519);
+    EXPECT_GE(image.height(), 391);
+    // Auto Select changed the selection; closing asked, and its default answer saved it.
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("Norvane Handheld: Save changes to data selection? (answered Yes)")))
+        << run.err.toStdString();
+    // Yes saved: the save reached the container, which these settings give no passphrase.
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\"HandheldPassphrase\" is missing")))
+        << run.err.toStdString();
+}
+
+TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
+    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
+        << run.err.toStdString();
+    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform) {
+    // A platform that shows windows (to a VNC viewer, on a port of its own choosing).
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
+    const TRun run =
+        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pda-host"))))
+        << run.err.toStdString();
+}
+
+TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment_.remove(QString::fromLatin1(name));
+    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: no display could be "
+                       "opened with the platform \"xcb\"")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Unable to connect"))) << run.err.toStdString();
+}
+
+TEST_F(HostProgram, OnlyTheThreadOfTheFirstApplicationIsServed) {
+    const TRun run =
+        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+    ExpectReturned(run);
+    // The worker's call is shown; the main thread's is refused without a word.
+    EXPECT_EQ(run.err.count(QStringLiteral("Unable to connect to datapath")), 1)
+        << run.err.toStdString();
+}
+
+TEST_F(HostProgram, HelpNamesTheProgram) {
+    const TRun run = RunHost({QStringLiteral("--help")});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: ") + QStringLiteral(PDA_HOST) +
+                                   QStringLiteral(" [options]\n")))
+        << run.out.toStdString();
 }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -29,65 +30,55 @@ QString DefaultLibrary(const char* argv0) {
         .filePath(QStringLiteral("libpdaselect.so"));
 }
 
-// The library's switch for a host that no one watches: its message boxes go to standard error
-// with their default answers.
-constexpr char UnattendedProperty[] = "pdaselectUnattended";
+// The help text. Its usage line names the program only while an application object exists,
+// and this program makes one only when it must (the library makes its own otherwise).
+QString HelpText(const QCommandLineParser& parser, int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    return parser.helpText();
+}
 
 // Once the selection dialog is on screen: presses the named buttons, saves a picture of the
-// dialog and closes it as its close box would. Lives as long as the application it watches.
-class TScreenshot : public QObject {
+// dialog and closes it as its close box would.
+class TScreenshot {
 public:
-    TScreenshot(QString file, QStringList buttons, QObject* application)
-        : QObject(application), file_(std::move(file)), buttons_(std::move(buttons)) {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    TScreenshot(QString file, QStringList buttons)
+        : file_(std::move(file)), buttons_(std::move(buttons)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(50);
     }
 
+    bool Failed() const { return failed_; }
+
 private:
-    void Poll();
+    void Poll() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
+            !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        done_ = dialog;
+        for (const QString& name : buttons_) {
+            auto* button = dialog->findChild<QPushButton*>(name);
+            if (!button) {
+                std::fprintf(stderr, "The dialog has no button %s.\n", qPrintable(name));
+                failed_ = true;
+                continue;
+            }
+            button->click();
+        }
+        QApplication::processEvents();
+        if (!dialog->grab().save(file_)) {
+            std::fprintf(stderr, "Cannot write the picture %s.\n", qPrintable(file_));
+            failed_ = true;
+        }
+        dialog->windowHandle()->close();
+    }
 
     QString file_;
     QStringList buttons_;
     QTimer timer_;
     QPointer<QDialog> done_;
+    bool failed_ = false;
 };
-
-struct TScreenshotRequest {
-    QString File;
-    QStringList Buttons;
-    bool Failed = false;
-};
-TScreenshotRequest screenshotRequest;
-
-void TScreenshot::Poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
-        !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-        return;
-    done_ = dialog;
-    for (const QString& name : buttons_) {
-        auto* button = dialog->findChild<QPushButton*>(name);
-        if (!button) {
-            std::fprintf(stderr, "The dialog has no button %s.\n", qPrintable(name));
-            screenshotRequest.Failed = true;
-            continue;
-        }
-        button->click();
-    }
-    QApplication::processEvents();
-    if (!dialog->grab().save(file_)) {
-        std::fprintf(stderr, "Cannot write the picture %s.\n", qPrintable(file_));
-        screenshotRequest.Failed = true;
-    }
-    dialog->windowHandle()->close();
-}
-
-// Runs in the constructor of each application the library makes for a call.
-void WatchForTheDialog() {
-    QCoreApplication* application = QCoreApplication::instance();
-    application->setProperty(UnattendedProperty, true);
-    new TScreenshot(screenshotRequest.File, screenshotRequest.Buttons, application);
-}
 
 } // namespace
 
@@ -122,28 +113,31 @@ int main(int argc, char** argv) {
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Call the export this many times (default 1)."),
                                     QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption unattended(
+        QStringLiteral("unattended"),
+        QStringLiteral("No one watches the screen: the library writes its messages to standard "
+                       "error and takes the default answer of each question. This program then "
+                       "makes the application object, not the library."));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Once the dialog is on screen, save a picture of it to this PNG file and "
-                       "close it as its close box would. Message boxes are then written to "
-                       "standard error and answered with their default button."),
+                       "close it as its close box would. Implies --unattended."),
         QStringLiteral("file"));
     const QCommandLineOption press(
         QStringLiteral("press"),
         QStringLiteral("With --screenshot: press this button of the dialog (its object name, "
-                       "for example btnValidationAutoSelect) before the picture; may be given "
-                       "more than once."),
+                       "such as btnValidationAutoSelect) before the picture; may be repeated."),
         QStringLiteral("button"));
     parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat,
-                       screenshot, press});
+                       unattended, screenshot, press});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+                     qPrintable(HelpText(parser, argc, argv)));
         return 2;
     }
     if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        std::printf("%s", qPrintable(HelpText(parser, argc, argv)));
         return 0;
     }
     bool repeatOk = false;
@@ -162,11 +156,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (parser.isSet(screenshot)) {
-        screenshotRequest.File = parser.value(screenshot);
-        screenshotRequest.Buttons = parser.values(press);
-        qAddPreRoutine(WatchForTheDialog);
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<TScreenshot> picture;
+    if (parser.isSet(unattended) || parser.isSet(screenshot)) {
+        application = std::make_unique<QApplication>(argc, argv);
+        // The library's switch for a host whose screen no one watches (see the README).
+        application->setProperty("pdaselectUnattended", true);
     }
+    if (parser.isSet(screenshot))
+        picture = std::make_unique<TScreenshot>(parser.value(screenshot), parser.values(press));
 
     const QByteArray path = parser.value(dataPath).toLocal8Bit();
     const QByteArray emp = parser.value(empId).toLocal8Bit();
@@ -175,5 +173,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i)
         handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
                               tasks.constData());
-    return screenshotRequest.Failed ? 1 : 0;
+    return picture && picture->Failed() ? 1 : 0;
 }

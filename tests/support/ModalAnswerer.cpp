@@ -1,11 +1,19 @@
 #include "ModalAnswerer.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 
 TModalAnswerer::TModalAnswerer(THandler handler, TDialogHandler dialogHandler)
-    : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)) {
+    : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)),
+      answeredBefore_(qApp->property(AnsweredByTestProperty)) {
+    qApp->setProperty(AnsweredByTestProperty, true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(5);
+}
+
+TModalAnswerer::~TModalAnswerer() {
+    qApp->setProperty(AnsweredByTestProperty, answeredBefore_);
 }
 
 void TModalAnswerer::Poll() {
@@ -22,12 +30,9 @@ void TModalAnswerer::Poll() {
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
-    if (!dialog)
+    if (!dialog || !dialogHandler_)
         return;
     seen_.append(dialog);
     dialogs_.append(dialog->objectName());
-    if (dialogHandler_)
-        dialogHandler_(*dialog);
-    else
-        dialog->close();
+    dialogHandler_(*dialog);
 }
