@@ -125,20 +125,22 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
 
 TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     const QString missing = QDir(local.path()).filePath(QStringLiteral("no-firm"));
-    TModalAnswerer answerer([&](QMessageBox& box, qsizetype index) {
-        if (index != 0) {
-            box.accept();
-            return;
-        }
-        // While the running call shows its first message: once from its own thread (the
-        // host's timer), once from another thread.
-        QTimer::singleShot(0, [&] {
-            Call(missing);
-            std::thread other([&] { Call(missing); });
-            other.join();
-            box.accept();
-        });
-    });
+    TModalAnswerer answerer(
+        [&](QMessageBox& box, qsizetype index) {
+            if (index != 0) {
+                box.accept();
+                return;
+            }
+            // While the running call shows its first message: once from its own thread (the
+            // host's timer), once from another thread.
+            QTimer::singleShot(0, [&] {
+                Call(missing);
+                std::thread other([&] { Call(missing); });
+                other.join();
+                box.accept();
+            });
+        },
+        [](QDialog& dialog) { dialog.close(); });
     Call(missing);
     ASSERT_EQ(answerer.Texts().size(), 3);
     EXPECT_TRUE(answerer.Texts().at(0).startsWith(QStringLiteral("Unable to connect")));
