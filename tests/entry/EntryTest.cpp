@@ -35,12 +35,17 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The preferences file of a call whose local data path is `local`.
+QString PrefFileIn(const QTemporaryDir& local) {
+    return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"));
+}
+
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}}); }
     void TearDown() override { WriteTestSettings({}); }
 
-    QString PrefFile() const { return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat")); }
+    QString PrefFile() const { return PrefFileIn(local); }
 
     void Call(const QString& dataPath) {
         const QByteArray path = dataPath.toLocal8Bit();
@@ -111,7 +116,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     TTempFirm firm;
     const QString settings =
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                           {QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
+                           {QStringLiteral("DatabasePassword"), LeakTestSecret}});
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadOther);
     TModalAnswerer answerer;
@@ -120,7 +125,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     EXPECT_TRUE(
         answerer.Texts().first().startsWith(QStringLiteral("Unable to connect to datapath: ")));
     EXPECT_TRUE(answerer.Texts().last().contains(settings));
-    EXPECT_FALSE(answerer.Texts().last().contains(QStringLiteral("pw")));
+    EXPECT_FALSE(answerer.Texts().join(u'\n').contains(LeakTestSecret));
 }
 
 TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
@@ -201,9 +206,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
 
-    QString PrefFile() const {
-        return QDir(local_.path()).filePath(QStringLiteral("PDA/pref.dat"));
-    }
+    QString PrefFile() const { return PrefFileIn(local_); }
 
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QTemporaryDir local_;

@@ -77,6 +77,25 @@ void AcceptWhenShown(QDialog& dialog) {
     timer->start(5);
 }
 
+// The boxes of a typical call: a notice, an error and a question; returns the answer.
+QMessageBox::StandardButton ShowTheBoxesOfACall(QMessageBox::StandardButton defaultAnswer) {
+    ShowMessage(QStringLiteral("Data saved and ready for hot sync."));
+    ShowErrorBox(QStringLiteral("no such table: Contact"));
+    return AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Save changes to data selection?"),
+                       QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultAnswer);
+}
+
+// Turns a switch of the application object on until the returned guard ends (none for null).
+auto SwitchOn(const char* property) {
+    if (property)
+        qApp->setProperty(property, true);
+    return qScopeGuard([property] {
+        if (property)
+            qApp->setProperty(property, QVariant());
+    });
+}
+
 } // namespace
 
 TEST(Dialogs, UnseenBoxesGoToStandardErrorWithTheirDefaultAnswer) {
@@ -89,13 +108,7 @@ TEST(Dialogs, UnseenBoxesGoToStandardErrorWithTheirDefaultAnswer) {
     QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
 
     TCapturedStandardError standardError;
-    ShowMessage(QStringLiteral("Data saved and ready for hot sync."));
-    ShowErrorBox(QStringLiteral("no such table: Contact"));
-    EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"),
-                          QStringLiteral("Save changes to data selection?"), QMessageBox::Question,
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                          QMessageBox::Cancel),
-              QMessageBox::Cancel);
+    EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Cancel), QMessageBox::Cancel);
     EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Replace?"),
                           QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::Yes),
@@ -124,21 +137,17 @@ TEST(Dialogs, TheSelectionDialogIsShownToWhoeverWatches) {
         {AnsweredByTestProperty, QDialog::Accepted, 1},
     };
     for (const auto& c : cases) {
-        if (c.property)
-            qApp->setProperty(c.property, true);
+        const auto switched = SwitchOn(c.property);
         QDialog dialog;
         const TShowCounter shown(dialog);
         AcceptWhenShown(dialog);
         EXPECT_EQ(ExecSelectionDialog(dialog), c.result) << (c.property ? c.property : "none");
         EXPECT_EQ(shown.Count(), c.shown) << (c.property ? c.property : "none");
-        if (c.property)
-            qApp->setProperty(c.property, QVariant());
     }
 }
 
 TEST(Dialogs, AnUnattendedHostGetsEveryOtherBoxAndDialogOnStandardError) {
-    qApp->setProperty(UnattendedProperty, true);
-    const auto reset = qScopeGuard([] { qApp->setProperty(UnattendedProperty, QVariant()); });
+    const auto switched = SwitchOn(UnattendedProperty);
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Select Clients"));
     const TShowCounter shown(dialog);
@@ -170,13 +179,7 @@ TEST(Dialogs, ATestThatAnswersSeesTheRealBoxes) {
                                                                  : QMessageBox::Ok);
     });
     TCapturedStandardError standardError;
-    ShowMessage(QStringLiteral("Data saved and ready for hot sync."));
-    ShowErrorBox(QStringLiteral("no such table: Contact"));
-    EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"),
-                          QStringLiteral("Save changes to data selection?"), QMessageBox::Question,
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                          QMessageBox::Yes),
-              QMessageBox::No);
+    EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Yes), QMessageBox::No);
     QDialog dialog;
     AcceptWhenShown(dialog);
     EXPECT_EQ(ExecModal(dialog), QDialog::Accepted);
