@@ -1,8 +1,11 @@
 // The Validation tab: Auto Select, Remove, the tree's events and the toggle cascade.
+#include "LookupFirm.h"
+#include "LookupGrid.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -281,4 +284,56 @@ TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
                            QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
                            QStringLiteral("  B1"), QStringLiteral("    [x] P2")}));
     EXPECT_EQ(dialog->ValidationSize, sizeWithout + 2 * 95 + 98);
+}
+
+TEST_F(ValidationTab, SelectByClientAddsTheRowsPickedInTheLookupChecked) {
+    for (const char* client : {"A1", "B1", "C1", "D1"}) {
+        AddClient(QLatin1String(client), QStringLiteral("Name ") + QLatin1String(client));
+        AddProject(QLatin1String(client), QStringLiteral("P1"));
+    }
+    AddTask(QStringLiteral("C1"), QStringLiteral("P1"), QStringLiteral("T1"));
+    auto dialog = OpenWithClock();
+    TAdsTable& clients = (*module)->tblClients;
+    QStringList lookups;
+    TModalAnswerer answerer({}, [&](QDialog& lookup) {
+        lookups.append(lookup.objectName());
+        // Three rows picked with Ctrl, the first of them C1; the grid is the table's view.
+        auto* grid = lookup.findChild<TLookupGrid*>();
+        ASSERT_NE(grid, nullptr);
+        for (const char* id : {"C1", "A1", "D1"}) {
+            const QModelIndex index =
+                grid->model()->index(RowWith(clients, "ClientID", QLatin1String(id)), 0);
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              grid->visualRect(index).center());
+        }
+        QTest::mouseClick(lookup.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    Click(*dialog, "btnValidationSelectClients");
+    EXPECT_EQ(lookups, QStringList{QStringLiteral("frmClientLookup")});
+    TCheckTree& tree = dialog->ValidationTree();
+    EXPECT_EQ(Lines(tree),
+              (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("  C1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
+                           QStringLiteral("  D1"), QStringLiteral("    [x] P1")}));
+    // The first client picked is the selected node, and the view's current row.
+    ASSERT_NE(tree.Selected(), nullptr);
+    EXPECT_EQ(tree.Selected()->Key1(), QStringLiteral("C1"));
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_FALSE(dialog->Busy);
+    EXPECT_EQ(dialog->ValidationSize, 3 * 194 + 3 * 95 + 98 + 806);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ValidationTab, SelectByClientCancelledChangesNothing) {
+    AddClient(QStringLiteral("A1"));
+    auto dialog = OpenWithClock();
+    TModalAnswerer answerer({}, [](QDialog& lookup) {
+        QTest::mouseClick(lookup.findChild<QPushButton*>(QStringLiteral("btnCancel")),
+                          Qt::LeftButton);
+    });
+    Click(*dialog, "btnValidationSelectClients");
+    EXPECT_EQ(dialog->ValidationTree().Count(), 0);
+    EXPECT_FALSE(dialog->Modified);
 }
