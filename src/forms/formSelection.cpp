@@ -149,6 +149,9 @@ void TfrmSelection::FormCreate() {
 
         TCheckTree& validation = ValidationTree();
         TCheckTree& contacts = ContactsTree();
+        // The views read the loaded trees once, not node by node.
+        const TTreeUpdate validationUpdate(validation);
+        const TTreeUpdate contactsUpdate(contacts);
         XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation, contacts,
                                  ContactOptions);
         if (validation.Count() > 0) {
