@@ -17,6 +17,7 @@
 #pragma GCC diagnostic pop
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -76,6 +77,10 @@ TfrmSelection::TfrmSelection(QWidget* parent)
         view->setRootIsDecorated(true);
         view->setHeaderHidden(true);
     }
+    // No button is the dialog's default: Enter presses only the button that has the focus
+    // (keyPressEvent).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     FitToContents();
     ConnectHandlers();
     FormCreate();
@@ -344,6 +349,15 @@ void TfrmSelection::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     done(QDialog::Rejected);
+}
+
+void TfrmSelection::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmSelection::reject() {
