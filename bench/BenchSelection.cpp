@@ -4,6 +4,8 @@
 #include "TestSettings.h"
 #include "TreeFunctions.h"
 
+#include <memory>
+
 TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients)) {
     WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
                         QStringLiteral("benchmark-passphrase-of-34-letters")}});
@@ -30,4 +32,20 @@ TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients))
     }
     table.Close();
     Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
+}
+
+int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder) {
+    int nodes = 0;
+    for (auto _ : state) {
+        auto validation = std::make_unique<TCheckTree>();
+        auto contacts = std::make_unique<TCheckTree>();
+        TContactOptions options;
+        xml.LoadSelection(folder, *validation, *contacts, options);
+        nodes = validation->Count() + contacts->Count();
+        state.PauseTiming();
+        validation.reset();
+        contacts.reset();
+        state.ResumeTiming();
+    }
+    return nodes;
 }

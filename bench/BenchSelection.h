@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 // Both trees of a selection of every client of a bench firm, about half of the entries checked,
 // with the firm connected as CorvaModule and a local data folder of its own.
 struct TBenchSelection {
@@ -21,3 +23,7 @@ struct TBenchSelection {
     TCheckTree Contacts;
     TContactOptions Options;
 };
+
+// The benchmark's iterations: each loads the stored selection of the folder into two new trees,
+// freed outside the timing. Returns the number of nodes loaded.
+int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder);

@@ -38,16 +38,7 @@ void DialogOpen(benchmark::State& state) {
 
 void DialogOpenFloor(benchmark::State& state) {
     TStoredSelection stored(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto validation = std::make_unique<TCheckTree>();
-        auto contacts = std::make_unique<TCheckTree>();
-        TContactOptions options;
-        stored.Xml.LoadSelection(stored.Selection.Folder(), *validation, *contacts, options);
-        state.PauseTiming();
-        validation.reset();
-        contacts.reset();
-        state.ResumeTiming();
-    }
+    LoadSelectionIntoNewTrees(state, stored.Xml, stored.Selection.Folder());
 }
 
 } // namespace

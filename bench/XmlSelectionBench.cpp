@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 
 namespace {
 
@@ -41,19 +40,7 @@ void LoadSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
     TXmlModule xml;
     selection.Save(xml);
-    int nodes = 0;
-    for (auto _ : state) {
-        auto validation = std::make_unique<TCheckTree>();
-        auto contacts = std::make_unique<TCheckTree>();
-        TContactOptions options;
-        xml.LoadSelection(selection.Folder(), *validation, *contacts, options);
-        nodes = validation->Count() + contacts->Count();
-        state.PauseTiming();
-        validation.reset();
-        contacts.reset();
-        state.ResumeTiming();
-    }
-    state.counters["nodes"] = nodes;
+    state.counters["nodes"] = LoadSelectionIntoNewTrees(state, xml, selection.Folder());
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
