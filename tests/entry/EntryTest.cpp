@@ -245,6 +245,10 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
                             .ClientID = QStringLiteral("C1"),
                             .Engagement = QStringLiteral("E1"),
                             .Completed = false});
+    // A shown window loads the input method plugin, which the host unloads with its application;
+    // LeakSanitizer cannot read that plugin's thread-local storage afterwards and stops the
+    // process at exit. The test needs no input method.
+    environment_.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
     QTemporaryDir pictures;
     const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
     const TRun run =
