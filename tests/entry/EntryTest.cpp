@@ -269,11 +269,15 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
 }
 
 TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
-    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
-    ExpectReturned(run);
-    EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
-        << run.err.toStdString();
-    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+    for (const char* platform : {"offscreen", "minimal"}) {
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        QFile::remove(PrefFile());
+        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+        ExpectReturned(run);
+        EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
+            << platform << ": " << run.err.toStdString();
+        EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101")) << platform;
+    }
 }
 
 TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform) {
