@@ -121,8 +121,8 @@ QString TAdsTable::SelectStatement(const std::vector<TSqliteIndexColumn>& indexC
         order.append(QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
                      column.CollationName +
                      (column.Descending ? QLatin1String(" DESC") : QLatin1String("")));
-    order.append(QStringLiteral("rowid"));
-    return QLatin1String("SELECT rowid, ") +
+    order.append(SqliteRowIdColumn());
+    return QLatin1String("SELECT ") + SqliteRowIdColumn() + QLatin1String(", ") +
            (fieldList_.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
            QLatin1String(" FROM ") + QuotedIdentifier(tableName_) +
            (conditions.isEmpty() ? QString() : QLatin1String(" WHERE ") + conditions.first()) +
@@ -172,9 +172,6 @@ void TAdsTable::Open() {
     rowCount_ = static_cast<qsizetype>(rowIds.size());
     values_ = std::move(values);
     rowIds_ = std::move(rowIds);
-    rowOfRowId_.reserve(rowCount_);
-    for (qsizetype row = 0; row < rowCount_; ++row)
-        rowOfRowId_.insert(rowIds_[static_cast<size_t>(row)], row);
     active_ = true;
     // A failed calculation leaves the table closed, as it was, without a word to observers.
     auto closeOnFailure = qScopeGuard([this] {
@@ -384,6 +381,12 @@ TBookmark TAdsTable::BookmarkAt(int row) const {
 }
 
 int TAdsTable::RowOfBookmark(TBookmark bookmark) const {
+    // Built at the first need: many openings never look a bookmark up.
+    if (rowOfRowId_.isEmpty() && rowCount_ > 0) {
+        rowOfRowId_.reserve(rowCount_);
+        for (qsizetype row = 0; row < rowCount_; ++row)
+            rowOfRowId_.insert(rowIds_[static_cast<size_t>(row)], row);
+    }
     const auto found = rowOfRowId_.constFind(bookmark);
     return found == rowOfRowId_.constEnd() ? -1 : static_cast<int>(found.value());
 }

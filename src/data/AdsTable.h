@@ -141,7 +141,7 @@ private:
     std::vector<QVariant> values_;
     std::vector<QVariant> calcValues_;
     std::vector<qint64> rowIds_;
-    QHash<qint64, qsizetype> rowOfRowId_;
+    mutable QHash<qint64, qsizetype> rowOfRowId_;
     qsizetype position_ = 0;
     bool eof_ = true;
 

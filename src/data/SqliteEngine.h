@@ -15,6 +15,12 @@
 // is not an SQLite database (an empty one included), with a message saying what the file holds.
 void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly);
 
+// The column that names a row of a table for as long as the row exists: the table's bookmark,
+// and the last key of every order, so that rows of equal keys keep one order.
+inline QString SqliteRowIdColumn() {
+    return QStringLiteral("rowid");
+}
+
 enum class TSqliteCollation { Binary, NoCase, RTrim };
 
 struct TSqliteIndexColumn {

@@ -112,9 +112,9 @@ TEST(AdsConnection, FailuresSayWhatIsWrong) {
     for (const Case& c : cases) {
         TAdsConnection connection;
         connection.SetConnectPath(c.path);
-        EXPECT_EQ(
-            ThrownMessage<EDatabaseError>([&] { connection.SetIsConnected(true); }).toStdString(),
-            c.message.toStdString());
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { connection.SetIsConnected(true); }),
+                  c.message)
+            << c.path.toStdString();
         EXPECT_FALSE(connection.IsConnected());
     }
     // Reading never creates the file it was pointed at.

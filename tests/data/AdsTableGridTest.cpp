@@ -72,9 +72,10 @@ TEST_F(TableGridTest, RowsAreReadByNumberWithoutMovingTheCurrentRow) {
     EXPECT_EQ(clients.RecNo(), 0);
     EXPECT_EQ(clients.FieldByName(QStringLiteral("ClientID")).AsString(), QStringLiteral("C1"));
     for (const int outside : {-1, 4})
-        EXPECT_EQ(ThrownMessage([&] { clients.FieldAt(outside, QStringLiteral("ClientID")); }),
+        EXPECT_EQ(ThrownMessage<EDatabaseError>(
+                      [&] { clients.FieldAt(outside, QStringLiteral("ClientID")); }),
                   QStringLiteral("Table 'CLIENT' has no row %1 (it has 4).").arg(outside));
-    EXPECT_EQ(ThrownMessage([&] { clients.FieldAt(1, QStringLiteral("Partner")); }),
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { clients.FieldAt(1, QStringLiteral("Partner")); }),
               QStringLiteral("Field 'Partner' not found."));
 
     clients.SetRecNo(3);

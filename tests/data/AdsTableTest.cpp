@@ -153,18 +153,16 @@ TEST(AdsTable, KeywordTableNamesAndMissingObjects) {
     groups.Close();
 
     groups.SetIndexName(QStringLiteral("NOSUCH"));
-    try {
-        groups.Open();
-        FAIL() << "opened with a missing index";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("NOSUCH")));
-    }
+    EXPECT_TRUE(
+        ThrownMessage<EDatabaseError>([&] { groups.Open(); }).contains(QStringLiteral("NOSUCH")));
     TAdsTable missing(module->AdsConn);
     missing.SetTableName(QStringLiteral("NOWHERE"));
-    EXPECT_EQ(ThrownMessage([&] { missing.Open(); }), QStringLiteral("no such table: NOWHERE"));
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
+              QStringLiteral("no such table: NOWHERE"));
     // A missing table is the table's fault, not its index's.
     missing.SetIndexName(QStringLiteral("PRIMARY"));
-    EXPECT_EQ(ThrownMessage([&] { missing.Open(); }), QStringLiteral("no such table: NOWHERE"));
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
+              QStringLiteral("no such table: NOWHERE"));
 }
 
 TEST(AdsTable, DisplaySuspensionNests) {

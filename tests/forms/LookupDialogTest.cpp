@@ -524,3 +524,27 @@ TEST(OneRowLookups, OKOnAnEmptyListGivesAnEmptyID) {
     EXPECT_EQ(lookup.result(), QDialog::Accepted);
     EXPECT_EQ(lookup.SelectedID(), QString());
 }
+
+namespace {
+
+// Whether a line is drawn under a row that is neither current nor selected: the pixel on its
+// last line against one inside it, in the blank end of the last column.
+template <class Lookup>
+bool DrawsRowLines() {
+    Lookup lookup;
+    lookup.show();
+    const TLookupGrid& grid = GridOf(lookup);
+    const QRect row = grid.visualRect(grid.model()->index(1, grid.model()->columnCount() - 1));
+    const QImage picture = grid.viewport()->grab().toImage();
+    const int x = row.right() - 3;
+    return picture.pixel(x, row.bottom()) != picture.pixel(x, row.top() + 1);
+}
+
+} // namespace
+
+TEST(OneRowLookups, OnlyTheOfficeGridDrawsRowLines) {
+    TLookupFirm firm;
+    EXPECT_TRUE(DrawsRowLines<TfrmOfficeLookup>());
+    EXPECT_FALSE(DrawsRowLines<TfrmEmployeeLookup>());
+    EXPECT_FALSE(DrawsRowLines<TfrmGroupLookup>());
+}
