@@ -1,8 +1,13 @@
-// The check-box tree view beside its floor: the same change of the tree with no view attached.
+// The check-box tree view beside its floor: the same change of the tree, through the selection
+// dialog's handler, with no view attached.
 #include "TreeFunctions.h"
+#include "dmLedgrove.h"
+#include "dmXml.h"
 #include "fcTreeView.h"
+#include "formSelection.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -34,51 +39,62 @@ TCheckTreeNode* AddValidationTree(TCheckTree& tree, int nodes) {
     return root;
 }
 
-// Stands for the selection dialog's tvValidationToggleCheckbox as far as the root's cascade
-// needs it: the root's toggle sets every box through SetAllClientsChecked, and every project and
-// task toggled meanwhile runs the handler again, here with a trivial stand-in for its size
-// arithmetic. Switch it to the dialog's real handler once the dialog exists.
-void ToggleLikeTheValidationTab(TCheckTree& tree, std::int64_t& size) {
-    tree.OnToggleCheckbox = [&tree, &size](TCheckTreeNode* node) {
-        if (node->Level() == 0) {
-            node->SetGrayed(false);
-            SetAllClientsChecked(tree, node->Checked());
-            return;
-        }
-        size += node->Checked() ? 95 : -95;
-    };
-}
-
-// The user's click on the root's box, checking or unchecking everything in turn, with the
-// events that the view posted meanwhile.
-void ToggleRoot(benchmark::State& state, TCheckTree& tree, TCheckTreeNode* root) {
-    std::int64_t size = 0;
-    ToggleLikeTheValidationTab(tree, size);
-    for (auto _ : state) {
-        tree.ToggleCheckbox(root);
-        QCoreApplication::processEvents();
+// A selection dialog of a call with nothing stored, whose validation tree is then filled.
+class TBenchDialog {
+public:
+    explicit TBenchDialog(int nodes) {
+        module_.LocalDataPath = local_.path();
+        CorvaModule = &module_;
+        XmlModule = &xml_;
+        dialog_ = std::make_unique<TfrmSelection>();
+        root_ = AddValidationTree(dialog_->ValidationTree(), nodes);
     }
-    benchmark::DoNotOptimize(size);
-    state.counters["nodes"] = tree.Count();
-}
+    ~TBenchDialog() {
+        dialog_.reset();
+        XmlModule = nullptr;
+        CorvaModule = nullptr;
+    }
+
+    TfrmSelection& Dialog() const { return *dialog_; }
+
+    // The user's click on the root's box, checking or unchecking everything in turn through the
+    // dialog's toggle handler, with the events that the view posted meanwhile.
+    void ToggleRoot(benchmark::State& state) {
+        TCheckTree& tree = dialog_->ValidationTree();
+        for (auto _ : state) {
+            tree.ToggleCheckbox(root_);
+            QCoreApplication::processEvents();
+        }
+        benchmark::DoNotOptimize(dialog_->ValidationSize);
+        state.counters["nodes"] = tree.Count();
+    }
+
+private:
+    QTemporaryDir local_;
+    TCorvaModule module_;
+    TXmlModule xml_;
+    std::unique_ptr<TfrmSelection> dialog_;
+    TCheckTreeNode* root_ = nullptr;
+};
 
 // The view lays out what the notifications ask for but does not paint: one repaint of the rows
 // on screen costs the same whatever the notifications were, about as much as the whole cascade
 // on this size of view (measure it by leaving updates on).
 void ValidationRootCascade(benchmark::State& state) {
-    TfcTreeView view;
-    TCheckTreeNode* root = AddValidationTree(view.Tree(), static_cast<int>(state.range(0)));
-    view.resize(519, 391);
-    view.show();
+    TBenchDialog bench(static_cast<int>(state.range(0)));
+    bench.Dialog().show();
     QCoreApplication::processEvents();
-    view.setUpdatesEnabled(false);
-    ToggleRoot(state, view.Tree(), root);
+    bench.Dialog()
+        .findChild<TfcTreeView*>(QStringLiteral("tvValidation"))
+        ->setUpdatesEnabled(false);
+    bench.ToggleRoot(state);
 }
 
+// The same cascade through the same handler, with no view following the tree.
 void ValidationRootCascadeFloor(benchmark::State& state) {
-    TCheckTree tree;
-    TCheckTreeNode* root = AddValidationTree(tree, static_cast<int>(state.range(0)));
-    ToggleRoot(state, tree, root);
+    TBenchDialog bench(static_cast<int>(state.range(0)));
+    bench.Dialog().ValidationTree().SetObserver(nullptr);
+    bench.ToggleRoot(state);
 }
 
 } // namespace
