@@ -3,6 +3,7 @@
 #include "AdsQuery.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -85,12 +86,9 @@ TEST(AdsConnection, FailuresCarryTheEngineMessage) {
     for (const Case& c : cases) {
         TAdsConnection connection;
         connection.SetConnectPath(c.path);
-        try {
-            connection.SetIsConnected(true);
-            ADD_FAILURE() << "connected to " << c.path.toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), c.message) << c.path.toStdString();
-        }
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { connection.SetIsConnected(true); }),
+                  c.message)
+            << c.path.toStdString();
         EXPECT_FALSE(connection.IsConnected());
     }
     // Reading never creates the file it was pointed at.

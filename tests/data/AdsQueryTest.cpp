@@ -3,6 +3,7 @@
 #include "AdsConnection.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,8 @@ TEST_F(AdsQueryTest, EngineErrorsReachTheCallerWithTheEngineText) {
     };
     for (const auto& c : cases) {
         query.SetSQL({c.sql});
-        try {
-            query.Open();
-            ADD_FAILURE() << c.sql.toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { query.Open(); }), c.message)
+            << c.sql.toStdString();
         EXPECT_FALSE(query.Active());
     }
 }

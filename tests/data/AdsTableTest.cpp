@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,20 +152,12 @@ TEST(AdsTable, KeywordTableNamesAndMissingObjects) {
     groups.Close();
 
     groups.SetIndexName(QStringLiteral("NOSUCH"));
-    try {
-        groups.Open();
-        FAIL() << "opened with a missing index";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("NOSUCH")));
-    }
+    EXPECT_TRUE(
+        ThrownMessage<EDatabaseError>([&] { groups.Open(); }).contains(QStringLiteral("NOSUCH")));
     TAdsTable missing(module->AdsConn);
     missing.SetTableName(QStringLiteral("NOWHERE"));
-    try {
-        missing.Open();
-        FAIL() << "opened a missing table";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("no such table: NOWHERE"));
-    }
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
+              QStringLiteral("no such table: NOWHERE"));
 }
 
 TEST(AdsTable, DisplaySuspensionNests) {
