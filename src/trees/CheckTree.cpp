@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t MaxChunkSize = 128;
+
 // True when node lies in the subtree of root (root included).
 bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
     for (; node; node = node->Parent()) {
@@ -30,12 +32,6 @@ struct TNodeList::TMoreChunks {
     std::vector<int> Counts;
     bool CountsValid = false;
 };
-
-namespace {
-
-constexpr std::size_t MaxChunkSize = 128;
-
-} // namespace
 
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;

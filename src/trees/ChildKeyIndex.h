@@ -21,14 +21,15 @@
 // search for keys beyond its last node is answered from that node alone: so a list built in
 // key order, as a contacts tree loaded from the client table is, costs constant time per node.
 //
-// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Back() and After(node).
+// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Front(), Back() and
+// After(node).
 // The owner reports every change of the list: the row is that of the node concerned.
 template <typename TNode, typename TList>
 class TChildKeyIndex {
 public:
     explicit TChildKeyIndex(const TList& list) {
-        for (int row = 0; row < list.Size(); ++row)
-            nodes_.insert(nodes_.end(), list.At(row));
+        for (TNode* node = list.Front(); node; node = list.After(node))
+            nodes_.insert(nodes_.end(), node);
         Reordered(list);
     }
 
@@ -62,8 +63,7 @@ public:
     void Reordered(const TList& list) {
         descents_ = 0;
         const TNode* previous = nullptr;
-        for (int row = 0; row < list.Size(); ++row) {
-            const TNode* node = list.At(row);
+        for (const TNode* node = list.Front(); node; node = list.After(node)) {
             if (previous)
                 descents_ += Descends(previous, node);
             previous = node;
