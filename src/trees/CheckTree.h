@@ -62,6 +62,9 @@ private:
 
     // Tells the chunk's nodes from slot first on where they lie.
     static void Place(TNodeChunk& chunk, std::size_t first);
+    // The node's place in its chunk, found from the place it last knew without touching other
+    // nodes (a cache miss each).
+    static int SlotOf(const TCheckTreeNode* node);
     int ChunkCount() const;
     TNodeChunk& Chunk(int chunk);
     const TNodeChunk& Chunk(int chunk) const;
@@ -146,7 +149,8 @@ private:
     QString key2_;
     // Where the node lies in its list.
     TNodeChunk* chunk_ = nullptr;
-    int slot_ = 0;
+    // The node's place in its chunk when it was last known.
+    mutable int slot_ = 0;
     int level_;
     bool checked_ = false;
     bool showCheckbox_ = false;
