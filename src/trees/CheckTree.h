@@ -173,10 +173,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TNodeChanges)
 // Expanded, Selected) ends with one DataChanged instead, and one that changed nothing reports
 // nothing. When the bracket set TopItem, TopItemSet follows its end.
 //
-// ChangesEnded follows every series of reports once the outermost change has returned: a call of
-// the program, or the user's toggle with every event that it set off. An observer that gathers
-// NodeChanged reports sends them then; it must send or drop those of a node before that node is
-// removed, and before any other change of structure.
+// ChangesEnded follows every series of reports once the outermost change has returned and no
+// bracket is open: a call of the program, or the user's toggle with every event that it set off. An
+// observer that gathers NodeChanged reports sends them then; it must send or drop those of a node
+// before that node is removed, and before any other change of structure.
 //
 // Attach an observer outside an update bracket and outside the tree's events.
 class TCheckTreeObserver {
