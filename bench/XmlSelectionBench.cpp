@@ -1,16 +1,19 @@
 // Saving and loading a selection of a large firm, each beside its floor: for saving, the same
-// document serialised and written through the container; for loading, the engine work of the
-// same clients through the same data layer, with no document and no tree.
+// document serialised by pugixml and written through the container; for loading, the engine
+// work of the same clients through the same data layer in one read transaction, with no
+// document and no tree.
+#include "AdsConnection.h"
 #include "BenchFirm.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "ModuleFixture.h"
-#include "TestSettings.h"
 #include "TreeFunctions.h"
 #include "dmXml.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <pugixml.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +24,6 @@ namespace {
 // Both trees of a selection of every client of the firm, about half of the entries checked.
 struct TSelection {
     explicit TSelection(int clients) : Module(BenchFirmFolder(clients)) {
-        WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
-                            QStringLiteral("benchmark-passphrase-of-34-letters")}});
-        Module->LocalDataPath = Local.path();
-        Module->UserEmpID = QStringLiteral("E001");
 
         TAdsTable& table = Module->tblClients;
         table.Open();
@@ -50,8 +49,14 @@ struct TSelection {
     }
 
     QString Folder() const { return Module->AdsConn.DatabaseFolder(); }
+    QString PalmFile() const { return TXmlModule::PalmFile(Local.path()); }
 
+    std::unique_ptr<TXmlModule> XmlModule() const {
+        return std::make_unique<TXmlModule>(Local.path(), QStringLiteral("E001"), Passphrase);
+    }
     void Save(TXmlModule& xml) const { xml.SaveSelection(Folder(), Validation, Contacts, Options); }
+
+    static inline const QByteArray Passphrase = "benchmark-passphrase-of-34-letters";
 
     TConnectedModule Module;
     QTemporaryDir Local;
@@ -60,37 +65,61 @@ struct TSelection {
     TContactOptions Options;
 };
 
+// The text of a document as pugixml writes it indented: its top-level nodes one after another,
+// separated by CR LF.
+QByteArray PugiText(const pugi::xml_document& document) {
+    struct TWriter : pugi::xml_writer {
+        QByteArray text;
+        void write(const void* data, size_t size) override {
+            text.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        }
+    } writer;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (!writer.text.isEmpty())
+            writer.text += "\r\n";
+        node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
+        while (writer.text.endsWith('\n'))
+            writer.text.chop(1);
+    }
+    return writer.text;
+}
+
 void SaveSelection(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     // The file a save replaces holds the same selection, as after the user's previous save.
-    selection.Save(xml);
+    selection.Save(*xml);
     for (auto _ : state)
-        selection.Save(xml);
-    state.counters["bytes"] = static_cast<double>(xml.DocumentText().size());
+        selection.Save(*xml);
+    state.counters["bytes"] = static_cast<double>(QFileInfo(selection.PalmFile()).size());
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
-    selection.Save(xml);
-    const QString file = TXmlModule::PalmFile(selection.Local.path());
+    selection.Save(*selection.XmlModule());
+    TDataDocument saved(TSelection::Passphrase);
+    saved.LoadFromFile(selection.PalmFile());
+    pugi::xml_document document;
+    document.load_buffer(saved.Content().constData(), static_cast<size_t>(saved.Content().size()),
+                         pugi::parse_full);
+    if (PugiText(document) != saved.Content())
+        state.SkipWithError("pugixml writes the document otherwise");
     for (auto _ : state) {
-        TDataDocument document;
-        document.SaveToFile(file, xml.DocumentText());
+        TDataDocument container(TSelection::Passphrase);
+        container.SaveToFile(selection.PalmFile(), PugiText(document));
     }
 }
 
 void LoadSelection(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
-    selection.Save(xml);
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    selection.Save(*xml);
     int nodes = 0;
     for (auto _ : state) {
         auto validation = std::make_unique<TCheckTree>();
         auto contacts = std::make_unique<TCheckTree>();
         TContactOptions options;
-        xml.LoadSelection(selection.Folder(), *validation, *contacts, options);
+        xml->LoadSelection(selection.Folder(), *validation, *contacts, options);
         nodes = validation->Count() + contacts->Count();
         state.PauseTiming();
         validation.reset();
@@ -111,6 +140,7 @@ void LoadSelectionFloor(benchmark::State& state) {
     TAdsTable& clients = selection.Module->tblClients;
     for (auto _ : state) {
         qsizetype characters = 0;
+        const TReadTransaction transaction(selection.Module->AdsConn);
         clients.SetIndexName(QStringLiteral("PRIMARY"));
         clients.Open();
         for (const auto& [id, engagement] : keys) {
@@ -130,10 +160,15 @@ void LoadSelectionFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(SaveSelection)->Name("SaveSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelection)
+    ->Name("SaveSelection")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSelectionFloor)
     ->Name("SaveSelection/Floor")
     ->Arg(5000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelection)->Name("LoadSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelectionFloor)

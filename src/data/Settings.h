@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
 
@@ -25,3 +26,7 @@ QString ReadLocalDataPath();
 // A secret value ("DatabasePassword", "HandheldPassphrase"); nullopt when it is missing.
 // Throws EConfigError when the value is present in a settings file that group or others can read.
 std::optional<QString> ReadSecretSetting(const QString& name);
+
+// The passphrase of the handheld data file, "HandheldPassphrase", in the system's 8-bit code page.
+// Throws EConfigError when it is missing, empty or kept in a settings file that others can read.
+QByteArray ReadHandheldPassphrase();

@@ -41,3 +41,17 @@ TEST(Settings, RefusesASecretInAFileOthersCanRead) {
                                     QFileDevice::ReadOther);
     EXPECT_EQ(ReadLocalDataPath(), QStringLiteral("/x"));
 }
+
+TEST(Settings, MissingOrEmptyHandheldPassphraseIsAConfigurationError) {
+    for (const QVariantMap& settings :
+         {QVariantMap{}, QVariantMap{{QStringLiteral("HandheldPassphrase"), QString()}}}) {
+        WriteTestSettings(settings);
+        try {
+            ReadHandheldPassphrase();
+            FAIL() << "a passphrase was read where there is none";
+        } catch (const EConfigError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"HandheldPassphrase\""))) << e.what();
+            EXPECT_TRUE(e.Message().contains(SettingsLocation())) << e.what();
+        }
+    }
+}

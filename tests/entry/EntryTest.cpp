@@ -35,7 +35,10 @@ QByteArray ReadAll(const QString& path) {
 
 class EntryTest : public ::testing::Test {
 protected:
-    void SetUp() override { WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}}); }
+    void SetUp() override {
+        WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("entry-phrase")}});
+    }
     void TearDown() override { WriteTestSettings({}); }
 
     QString PrefFile() const { return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat")); }
@@ -72,6 +75,17 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     Call(firm.Folder());
     Call(firm.Folder() + QDir::separator());
     EXPECT_EQ(answerer.Texts(), QStringList());
+    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(EntryTest, AMissingPassphraseIsSaidOnceAndEndsTheCall) {
+    TTempFirm firm;
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}});
+    TModalAnswerer answerer;
+    Call(firm.Folder());
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("\"HandheldPassphrase\"")))
+        << answerer.Texts().first().toStdString();
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
 }
 
@@ -156,8 +170,10 @@ TEST(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) 
     QDir().mkpath(QFileInfo(settingsFile).path());
     QFile settings(settingsFile);
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nLocalDataPath=" + local.path().toLocal8Bit() + "\n");
+    settings.write("[General]\nLocalDataPath=" + local.path().toLocal8Bit() +
+                   "\nHandheldPassphrase=host-phrase\n");
     settings.close();
+    settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

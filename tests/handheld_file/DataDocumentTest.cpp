@@ -3,8 +3,6 @@
 #include "ContainerTestData.h"
 #include "Exception.h"
 #include "LbBlowfish.h"
-#include "Settings.h"
-#include "TestSettings.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -268,29 +266,6 @@ TEST(DataDocument, AnyChangedCharacterMakesTheTextInvalid) {
             TDataDocument document(TestPassphrase);
             document.Decode(text);
             EXPECT_FALSE(document.Valid()) << "position " << at << " '" << replacement << "'";
-        }
-    }
-}
-
-TEST(DataDocument, PassphraseComesFromTheSettings) {
-    WriteTestSettings(
-        {{QStringLiteral("HandheldPassphrase"), QString::fromLatin1(TestPassphrase)}});
-    TDataDocument document;
-    document.Decode(SevenText);
-    EXPECT_TRUE(document.Valid());
-    EXPECT_EQ(document.Content(), "ABCDEFG");
-}
-
-TEST(DataDocument, MissingOrEmptyPassphraseIsAConfigurationError) {
-    for (const QVariantMap& settings :
-         {QVariantMap{}, QVariantMap{{QStringLiteral("HandheldPassphrase"), QString()}}}) {
-        WriteTestSettings(settings);
-        try {
-            TDataDocument document;
-            FAIL() << "a document was created without a passphrase";
-        } catch (const EConfigError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"HandheldPassphrase\""))) << e.what();
-            EXPECT_TRUE(e.Message().contains(SettingsLocation())) << e.what();
         }
     }
 }

@@ -21,9 +21,8 @@ const QByteArray Passphrase = "xml-module-test-passphrase";
 class XmlModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteTestSettings(
-            {{QStringLiteral("LocalDataPath"), local.path()},
-             {QStringLiteral("HandheldPassphrase"), QString::fromLatin1(Passphrase)}});
+        // The module is given everything it needs: it reads no settings.
+        WriteTestSettings({});
         AddClient(QStringLiteral("C1"), QStringLiteral("E1"), QStringLiteral("Acme"));
         AddClient(QStringLiteral("C2"), QStringLiteral("E1"), QStringLiteral("Baker"));
         AddClient(QStringLiteral("C3"), QStringLiteral("E1"), QStringLiteral("Crane"));
@@ -53,7 +52,6 @@ protected:
                                 .LastName = QStringLiteral("Ray")});
         }
         module = std::make_unique<TConnectedModule>(firm.Folder());
-        (*module)->UserEmpID = QStringLiteral("E001");
     }
     void TearDown() override {
         module.reset();
@@ -91,10 +89,14 @@ protected:
 
     QString SectionPath() const { return TXmlModule::SectionPath(firm.Folder()); }
 
-    void Save() { xml.SaveSelection(firm.Folder(), validation, contacts, options); }
+    std::unique_ptr<TXmlModule> ModuleOf(const QString& user) const {
+        return std::make_unique<TXmlModule>(local.path(), user, Passphrase);
+    }
+
+    void Save() { xml->SaveSelection(firm.Folder(), validation, contacts, options); }
 
     void Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
-        xml.LoadSelection(firm.Folder(), v, c, o);
+        xml->LoadSelection(firm.Folder(), v, c, o);
     }
 
     TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
@@ -111,7 +113,7 @@ protected:
     TCheckTree validation;
     TCheckTree contacts;
     TContactOptions options;
-    TXmlModule xml;
+    std::unique_ptr<TXmlModule> xml = ModuleOf(QStringLiteral("E001"));
 };
 
 } // namespace
@@ -225,7 +227,7 @@ TEST_F(XmlModuleTest, SavingTakesOverTheFoldersSectionAndKeepsTheOthers) {
                  "Z");
 
     // The previous owner of the section now finds nothing.
-    (*module)->UserEmpID = QStringLiteral("A");
+    xml = ModuleOf(QStringLiteral("A"));
     TCheckTree v, c;
     TContactOptions o;
     Load(v, c, o);
@@ -275,7 +277,7 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
     EXPECT_FALSE((*module)->tblClients.Active());
     EXPECT_EQ((*module)->tblClients.IndexName(), QStringLiteral("PRIMARY"));
 
-    xml.SaveSelection(firm.Folder(), loadedValidation, loadedContacts, loadedOptions);
+    xml->SaveSelection(firm.Folder(), loadedValidation, loadedContacts, loadedOptions);
     EXPECT_EQ(SavedText(), first);
 }
 
@@ -297,7 +299,7 @@ TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
                         .Engagement = odd,
                         .ReferenceNumber = odd,
                         .FirstName = QStringLiteral("Zoë")});
-    (*module)->UserEmpID = QStringLiteral("Jürgen\"'");
+    xml = ModuleOf(QStringLiteral("Jürgen\"'"));
 
     TCheckTreeNode* client =
         AddValidationClient(validation, QStringLiteral("Odd"), odd, odd, false);
