@@ -102,6 +102,14 @@ void SaveSelectionFloor(benchmark::State& state) {
     pugi::xml_document document;
     document.load_buffer(saved.Content().constData(), static_cast<size_t>(saved.Content().size()),
                          pugi::parse_full);
+    // A parse makes no node of an empty text; the document as built holds one.
+    for (pugi::xml_node option : document.child("palmdata")
+                                     .child("database")
+                                     .child("settings")
+                                     .child("contacts")
+                                     .children())
+        if (!option.first_child())
+            option.append_child(pugi::node_pcdata);
     if (PugiText(document) != saved.Content())
         state.SkipWithError("pugixml writes the document otherwise");
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,22 +33,14 @@ qsizetype FirstNonXmlCharacter(const QString& value) {
 }
 
 // Plain ASCII that needs no escape in a text or an attribute: the common case of a key.
-bool IsPlainAscii(const QString& value) {
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F || u == '&' || u == '<' || u == '>' || u == '"')
-            return false;
-    }
-    return true;
+bool IsPlainAscii(char16_t c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
 }
 
-// Appends `s` from `from` up to the first `stop` sequence; returns the position of `stop` or of
-// the terminating zero.
-const char* AppendUntil(QByteArray& text, const char* from, const char* stop) {
+// The text from `from` up to the first `stop` sequence or the terminating zero.
+std::string_view Until(const char* from, const char* stop) {
     const char* found = std::strstr(from, stop);
-    const char* end = found ? found : from + std::strlen(from);
-    text.append(from, end - from);
-    return end;
+    return {from, found ? static_cast<std::size_t>(found - from) : std::strlen(from)};
 }
 
 } // namespace
@@ -68,22 +61,40 @@ void RequireXmlCharacters(const QString& value) {
                                         .rightJustified(4, QLatin1Char('0'))));
 }
 
+TXmlTextWriter::TXmlTextWriter(QByteArray& text) : text_(text) {
+    const qsizetype start = text_.size();
+    text_.resize(std::max(text_.capacity(), start + 4096));
+    cursor_ = text_.data() + start;
+    end_ = text_.data() + text_.size();
+}
+
+TXmlTextWriter::~TXmlTextWriter() {
+    text_.truncate(Written());
+}
+
+void TXmlTextWriter::Reserve(std::size_t size) {
+    const qsizetype written = Written();
+    text_.resize(std::max(2 * text_.size(), written + static_cast<qsizetype>(size)));
+    cursor_ = text_.data() + written;
+    end_ = text_.data() + text_.size();
+}
+
 void TXmlTextWriter::WriteDocument(const pugi::xml_document& document, pugi::xml_node replaced,
                                    const std::function<void(unsigned)>& writeContent) {
     for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (!text_.isEmpty())
-            text_.append("\r\n");
+        if (Written() > 0)
+            Put("\r\n");
         WriteTree(node, 0, replaced, writeContent);
-        while (text_.endsWith('\n'))
-            text_.chop(1);
+        while (Written() > 0 && cursor_[-1] == '\n')
+            --cursor_;
     }
 }
 
 void TXmlTextWriter::LineStart(unsigned depth, bool newline, bool indent) {
     if (newline)
-        text_.append('\n');
+        Put('\n');
     if (indent)
-        text_.append(2 * static_cast<qsizetype>(depth), ' ');
+        Put({LineBreakAndIndent + 1, 2 * std::size_t{depth}});
 }
 
 // The walk of pugixml's indented output, without recursion, so that any depth can be written.
@@ -95,18 +106,19 @@ void TXmlTextWriter::WriteTree(pugi::xml_node root, unsigned depth, pugi::xml_no
         const pugi::xml_node_type type = node.type();
         if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             if (type == pugi::node_pcdata) {
-                AppendEscaped(node.value(), false);
+                PutEscaped(node.value(), false);
             } else {
                 const char* s = node.value();
                 do {
-                    text_.append("<![CDATA[");
-                    const char* end = AppendUntil(text_, s, "]]>");
-                    if (*end) {
-                        text_.append("]]");
-                        end += 2;
+                    Put("<![CDATA[");
+                    const std::string_view part = Until(s, "]]>");
+                    Put(part);
+                    s += part.size();
+                    if (*s) {
+                        Put("]]");
+                        s += 2;
                     }
-                    text_.append("]]>");
-                    s = end;
+                    Put("]]>");
                 } while (*s);
             }
             flags = 0;
@@ -116,61 +128,62 @@ void TXmlTextWriter::WriteTree(pugi::xml_node root, unsigned depth, pugi::xml_no
             flags = IndentNewline | IndentIndent;
             if (node == replaced) {
                 StartTag(node);
-                text_.append('>');
+                Put('>');
                 writeContent(depth + 1);
                 if (depth < IndentedDepth)
                     LineStart(depth, true, true);
-                text_.append("</").append(NameOf(node)).append('>');
+                EndTag(NameOf(node));
             } else if (type == pugi::node_element) {
                 StartTag(node);
                 if (node.first_child()) {
-                    text_.append('>');
+                    Put('>');
                     node = node.first_child();
                     ++depth;
                     continue;
                 }
-                text_.append(" />");
+                Put(" />");
             } else if (type == pugi::node_comment) {
-                text_.append("<!--");
+                Put("<!--");
                 for (const char* s = node.value(); *s;) {
                     const char* dash = s;
                     while (*dash && !(dash[0] == '-' && (dash[1] == '-' || dash[1] == 0)))
                         ++dash;
-                    text_.append(s, dash - s);
+                    Put({s, static_cast<std::size_t>(dash - s)});
                     if (*dash) {
-                        text_.append("- ");
+                        Put("- ");
                         ++dash;
                     }
                     s = dash;
                 }
-                text_.append("-->");
+                Put("-->");
             } else if (type == pugi::node_pi) {
-                text_.append("<?").append(NameOf(node));
+                Put("<?");
+                Put(NameOf(node));
                 if (*node.value()) {
-                    text_.append(' ');
+                    Put(' ');
                     for (const char* s = node.value(); *s;) {
-                        const char* end = AppendUntil(text_, s, "?>");
-                        if (*end) {
-                            text_.append("? >");
-                            end += 2;
+                        const std::string_view part = Until(s, "?>");
+                        Put(part);
+                        s += part.size();
+                        if (*s) {
+                            Put("? >");
+                            s += 2;
                         }
-                        s = end;
                     }
                 }
-                text_.append("?>");
+                Put("?>");
             } else if (type == pugi::node_declaration) {
-                text_.append("<?").append(NameOf(node));
-                for (pugi::xml_attribute a : node.attributes()) {
-                    text_.append(' ').append(*a.name() ? a.name() : ":anonymous").append("=\"");
-                    AppendEscaped(a.value(), true);
-                    text_.append('"');
-                }
-                text_.append("?>");
+                Put("<?");
+                Put(NameOf(node));
+                PutAttributes(node);
+                Put("?>");
             } else if (type == pugi::node_doctype) {
-                text_.append("<!DOCTYPE");
-                if (*node.value())
-                    text_.append(' ').append(node.value());
-                text_.append('>');
+                Put("<!DOCTYPE");
+                if (*node.value()) {
+                    Put(' ');
+                    Put(node.value());
+                }
+                Put('>');
             }
         }
 
@@ -184,26 +197,31 @@ void TXmlTextWriter::WriteTree(pugi::xml_node root, unsigned depth, pugi::xml_no
                 --depth;
                 if (depth < IndentedDepth)
                     LineStart(depth, flags & IndentNewline, flags & IndentIndent);
-                text_.append("</").append(NameOf(node)).append('>');
+                EndTag(NameOf(node));
                 flags = IndentNewline | IndentIndent;
             }
         }
     } while (node != root);
     if (flags & IndentNewline)
-        text_.append('\n');
+        Put('\n');
 }
 
 void TXmlTextWriter::StartTag(pugi::xml_node element) {
-    text_.append('<').append(NameOf(element));
-    for (pugi::xml_attribute a : element.attributes()) {
-        text_.append(' ').append(*a.name() ? a.name() : ":anonymous").append("=\"");
-        AppendEscaped(a.value(), true);
-        text_.append('"');
+    Put('<');
+    Put(NameOf(element));
+    PutAttributes(element);
+}
+
+void TXmlTextWriter::PutAttributes(pugi::xml_node node) {
+    for (pugi::xml_attribute a : node.attributes()) {
+        AttributeStart(*a.name() ? a.name() : ":anonymous");
+        PutEscaped(a.value(), true);
+        Put('"');
     }
 }
 
 // As pugixml escapes, but for a CR in a text, which it writes raw.
-void TXmlTextWriter::AppendEscaped(const char* value, bool attribute) {
+void TXmlTextWriter::PutEscaped(const char* value, bool attribute) {
     for (const char* s = value; *s;) {
         const char* plain = s;
         while (*s) {
@@ -213,68 +231,46 @@ void TXmlTextWriter::AppendEscaped(const char* value, bool attribute) {
                 break;
             ++s;
         }
-        text_.append(plain, s - plain);
+        Put({plain, static_cast<std::size_t>(s - plain)});
         if (!*s)
             break;
         const auto c = static_cast<unsigned char>(*s++);
         switch (c) {
         case '&':
-            text_.append("&amp;");
+            Put("&amp;");
             break;
         case '<':
-            text_.append("&lt;");
+            Put("&lt;");
             break;
         case '>':
-            text_.append("&gt;");
+            Put("&gt;");
             break;
         case '"':
-            text_.append("&quot;");
+            Put("&quot;");
             break;
         default:
-            text_.append("&#")
-                .append(static_cast<char>('0' + c / 10))
-                .append(static_cast<char>('0' + c % 10));
-            text_.append(';');
+            Put("&#");
+            Put(static_cast<char>('0' + c / 10));
+            Put(static_cast<char>('0' + c % 10));
+            Put(';');
         }
     }
 }
 
-void TXmlTextWriter::AppendChecked(const QString& value, bool attribute) {
-    if (IsPlainAscii(value)) {
-        for (const QChar c : value)
-            text_.append(static_cast<char>(c.unicode()));
+void TXmlTextWriter::PutChecked(const QString& value, bool attribute) {
+    const auto size = static_cast<std::size_t>(value.size());
+    if (static_cast<std::size_t>(end_ - cursor_) < size)
+        Reserve(size);
+    const QChar* in = value.constData();
+    std::size_t i = 0;
+    while (i < size && IsPlainAscii(in[i].unicode())) {
+        cursor_[i] = static_cast<char>(in[i].unicode());
+        ++i;
+    }
+    if (i == size) {
+        cursor_ += size;
         return;
     }
     RequireXmlCharacters(value);
-    AppendEscaped(value.toUtf8().constData(), attribute);
-}
-
-void TXmlTextWriter::Open(const char* name, unsigned depth) {
-    LineStart(depth, true, true);
-    text_.append('<').append(name);
-}
-
-void TXmlTextWriter::Attribute(const char* name, const QString& value) {
-    text_.append(' ').append(name).append("=\"");
-    AppendChecked(value, true);
-    text_.append('"');
-}
-
-void TXmlTextWriter::Attribute(const char* name, const char* ascii) {
-    text_.append(' ').append(name).append("=\"").append(ascii).append('"');
-}
-
-void TXmlTextWriter::TextAndEnd(const char* name, const QString& value) {
-    text_.append('>');
-    AppendChecked(value, false);
-    text_.append("</").append(name).append('>');
-}
-
-void TXmlTextWriter::TextAndEnd(const char* name, const char* ascii) {
-    text_.append('>').append(ascii).append("</").append(name).append('>');
-}
-
-void TXmlTextWriter::End(const char* name, unsigned depth) {
-    LineStart(depth, true, true);
-    text_.append("</").append(name).append('>');
+    PutEscaped(value.toUtf8().constData(), attribute);
 }

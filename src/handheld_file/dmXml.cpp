@@ -43,7 +43,7 @@ QString FromUtf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const char* BoolToText(bool value) {
+std::string_view BoolToText(bool value) {
     return value ? "1" : "0";
 }
 
@@ -70,7 +70,7 @@ void SetAttributeValue(pugi::xml_node element, const char* name, const QString& 
     attribute.set_value(Utf8(value).c_str());
 }
 
-const char* ContactTypeName(const QString& key2) {
+std::string_view ContactTypeName(const QString& key2) {
     switch (ContactTypeOfKey(key2).value_or(TContactType{0xFF})) {
     case TContactType::General:
         return "general";
@@ -79,15 +79,13 @@ const char* ContactTypeName(const QString& key2) {
     case TContactType::Other:
         return "other";
     }
-    return nullptr;
+    return {};
 }
 
-// pugixml reads and writes UTF-8; the file holds the system's 8-bit code page.
-QByteArray ToSystemCodePage(QByteArray utf8) {
+// pugixml reads and our writer writes UTF-8; the file holds the system's 8-bit code page.
+void ToSystemCodePage([[maybe_unused]] QByteArray& text) {
 #ifdef Q_OS_WIN
-    return QString::fromUtf8(utf8).toLocal8Bit();
-#else
-    return utf8;
+    text = QString::fromUtf8(text).toLocal8Bit();
 #endif
 }
 
@@ -144,14 +142,14 @@ QString TXmlModule::SectionPath(const QString& databaseFolder) {
 
 void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
-    const QByteArray text = BuildDocument(databaseFolder, validation, contacts, options);
+    BuildDocument(databaseFolder, validation, contacts, options);
     if (!IsDirectory(localDataPath_))
         QDir().mkdir(localDataPath_);
     const QString folder = PdaFolder(localDataPath_);
     if (!IsDirectory(folder))
         QDir().mkdir(folder);
     TDataDocument document(passphrase_);
-    document.SaveToFile(PalmFile(localDataPath_), text);
+    document.SaveToFile(PalmFile(localDataPath_), documentText_);
     RememberFile(document.Text());
 }
 
@@ -175,8 +173,8 @@ bool TXmlModule::HoldsFile(const QString& file, const QString& sectionPath) cons
            text.read(fileDigest_.size()) == fileDigest_;
 }
 
-QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
-                                     const TCheckTree& contacts, const TContactOptions& options) {
+void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                               const TCheckTree& contacts, const TContactOptions& options) {
     const QString file = PalmFile(localDataPath_);
     const QString sectionPath = SectionPath(databaseFolder);
     RequireXmlCharacters(userEmpID_);
@@ -215,16 +213,18 @@ QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheck
     }
     section.remove_children();
 
-    QByteArray text;
-    TXmlTextWriter writer(text);
-    writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
-        WriteSettings(writer, depth, options);
-        if (validation.Count() >= 2)
-            WriteClients(writer, depth, validation);
-        if (contacts.Count() >= 4)
-            WriteContacts(writer, depth, contacts);
-    });
-    return ToSystemCodePage(std::move(text));
+    documentText_.resize(0);
+    {
+        TXmlTextWriter writer(documentText_);
+        writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
+            WriteSettings(writer, depth, options);
+            if (validation.Count() >= 2)
+                WriteClients(writer, depth, validation);
+            if (contacts.Count() >= 4)
+                WriteContacts(writer, depth, contacts);
+        });
+    }
+    ToSystemCodePage(documentText_);
 }
 
 void TXmlModule::NewDocument() {
@@ -267,7 +267,7 @@ void TXmlModule::WriteSettings(TXmlTextWriter& writer, unsigned depth,
     writer.TextAndEnd("useclientinfo", BoolToText(options.UseClientInfo));
     const QString* const custom[] = {&options.Custom1, &options.Custom2, &options.Custom3,
                                      &options.Custom4};
-    const char* const customNames[] = {"custom1", "custom2", "custom3", "custom4"};
+    const std::string_view customNames[] = {"custom1", "custom2", "custom3", "custom4"};
     for (int i = 0; i < 4; ++i) {
         writer.Open(customNames[i], depth + 2);
         writer.TextAndEnd(customNames[i], *custom[i]);
@@ -354,7 +354,7 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
                 continue;
             entries.Next();
             writer.Open("info", depth + 2);
-            if (const char* type = ContactTypeName(entry->Key2()))
+            if (const std::string_view type = ContactTypeName(entry->Key2()); !type.empty())
                 writer.Attribute("type", type);
             writer.Attribute("ref", entry->Key1());
             writer.CloseEmpty();

@@ -40,11 +40,11 @@ public:
     static QString SectionPath(const QString& databaseFolder);
 
 private:
-    // The document as it goes to the container: its top-level nodes one after another,
-    // separated by CR LF, formatted, in the system's 8-bit code page. The section is written
-    // straight from the trees.
-    QByteArray BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
-                             const TCheckTree& contacts, const TContactOptions& options);
+    // Sets documentText_ to the document as it goes to the container: its top-level nodes one
+    // after another, separated by CR LF, formatted, in the system's 8-bit code page. The section
+    // is written straight from the trees.
+    void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                       const TCheckTree& contacts, const TContactOptions& options);
     void NewDocument();
     // False when the file is not a valid container, its content does not parse, or its root is
     // not a "palmdata" element alone.
@@ -71,6 +71,8 @@ private:
     // size of -1 when it may differ.
     qsizetype fileSize_ = -1;
     QByteArray fileDigest_;
+    // The text of the last save, kept so that the next one reuses its memory.
+    QByteArray documentText_;
     // The section that XmlDom holds as built here rather than as read.
     QString builtSection_;
 

@@ -214,3 +214,33 @@ TEST(LoadFromFile, MissingFileNamesThePath) {
     EXPECT_EQ(document.FileName(), path);
     EXPECT_FALSE(document.Valid());
 }
+
+// A folder, a pipe, a device or a link to one is no file to read: reading one would never end
+// or never come.
+TEST(LoadFromFile, WhatIsNotARegularFileCannotBeOpened) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = dir.filePath(QStringLiteral("link-to-fifo"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString linkToDevice = dir.filePath(QStringLiteral("link-to-null"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), linkToDevice));
+    for (const QString& path :
+         {dir.path(), fifo, linkToFifo, QStringLiteral("/dev/null"), linkToDevice}) {
+        TDataDocument document(TestPassphrase);
+        try {
+            document.LoadFromFile(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file %1").arg(path));
+        }
+    }
+    // A link to a regular file is read as that file.
+    const QString file = dir.filePath(QStringLiteral("palm.dat"));
+    KnownAnswerDocument().SaveToFile(file, "linked");
+    const QString linkToFile = dir.filePath(QStringLiteral("link-to-file"));
+    ASSERT_TRUE(QFile::link(file, linkToFile));
+    TDataDocument document(TestPassphrase);
+    document.LoadFromFile(linkToFile);
+    EXPECT_EQ(document.Content(), "linked");
+}
