@@ -24,13 +24,10 @@ namespace {
 
 const char* const UserVariable = "user";
 const char* const PathVariable = "path";
-const char* const PidVariable = "pid";
-const char* const TidVariable = "tid";
-const char* const RefVariable = "ref";
 
 pugi::xpath_variable_set LookupVariables() {
     pugi::xpath_variable_set variables;
-    for (const char* name : {UserVariable, PathVariable, PidVariable, TidVariable, RefVariable})
+    for (const char* name : {UserVariable, PathVariable})
         variables.add(name, pugi::xpath_type_string);
     return variables;
 }
@@ -97,6 +94,19 @@ QByteArray FromSystemCodePage(const QByteArray& text) {
 #endif
 }
 
+// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands,
+// and that passes `test`.
+bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
+              const QString& value, const std::function<bool(pugi::xml_node)>& test = {}) {
+    for (pugi::xml_node child : parent.children(element)) {
+        const pugi::xml_attribute key = child.attribute(attribute);
+        if (key && QAnyStringView::equal(QUtf8StringView(key.value()), value) &&
+            (!test || test(child)))
+            return true;
+    }
+    return false;
+}
+
 // The option that an element "custom1" ... "custom4" holds, or none.
 QString* CustomField(TContactOptions& options, std::string_view name) {
     QString* const fields[] = {&options.Custom1, &options.Custom2, &options.Custom3,
@@ -125,10 +135,7 @@ TXmlModule::TXmlModule(QString localDataPath, QString userEmpID, QByteArray pass
     : localDataPath_(std::move(localDataPath)), userEmpID_(std::move(userEmpID)),
       passphrase_(std::move(passphrase)), variables_(LookupVariables()),
       sectionByPath_("/palmdata/database[@path = $path]", &variables_),
-      sectionByUserAndPath_("/palmdata/database[@user = $user and @path = $path]", &variables_),
-      projectByPid_("project[@pid = $pid]", &variables_),
-      taskByPidAndTid_("project[@pid = $pid]/task[@tid = $tid]", &variables_),
-      infoByRef_("info[@ref = $ref]", &variables_) {}
+      sectionByUserAndPath_("/palmdata/database[@user = $user and @path = $path]", &variables_) {}
 
 TXmlModule::~TXmlModule() = default;
 
@@ -439,15 +446,13 @@ QString TXmlModule::ClientName(const QString& clientId, const QString& engagemen
 
 void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node) {
     for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        const std::string key = Utf8(child->Key1());
         if (child->Level() == 2) {
-            variables_.set(PidVariable, key.c_str());
-            child->SetChecked(static_cast<bool>(client.select_node(projectByPid_)));
+            child->SetChecked(HasChild(client, "project", "pid", child->Key1()));
         } else if (child->Level() == 3) {
-            const std::string pid = Utf8(child->Parent()->Key1());
-            variables_.set(PidVariable, pid.c_str());
-            variables_.set(TidVariable, key.c_str());
-            child->SetChecked(static_cast<bool>(client.select_node(taskByPidAndTid_)));
+            child->SetChecked(HasChild(client, "project", "pid", child->Parent()->Key1(),
+                                       [&](pugi::xml_node project) {
+                                           return HasChild(project, "task", "tid", child->Key1());
+                                       }));
         } else {
             child->SetChecked(false);
         }
@@ -458,11 +463,8 @@ void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* nod
 
 void TXmlModule::RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node) {
     for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 1) {
-            const std::string ref = Utf8(child->Key1());
-            variables_.set(RefVariable, ref.c_str());
-            child->SetChecked(static_cast<bool>(contact.select_node(infoByRef_)));
-        }
+        if (child->Level() == 1)
+            child->SetChecked(HasChild(contact, "info", "ref", child->Key1()));
         if (child->HasChildren())
             RestoreContactChecks(contact, child);
     }

@@ -80,9 +80,6 @@ private:
     pugi::xpath_variable_set variables_;
     pugi::xpath_query sectionByPath_;
     pugi::xpath_query sectionByUserAndPath_;
-    pugi::xpath_query projectByPid_;
-    pugi::xpath_query taskByPidAndTid_;
-    pugi::xpath_query infoByRef_;
 };
 
 // The XML module of the running call, or null between calls.
