@@ -7,6 +7,7 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "ModuleFixture.h"
+#include "PugiText.h"
 #include "TreeFunctions.h"
 #include "dmXml.h"
 
@@ -64,25 +65,6 @@ struct TSelection {
     TCheckTree Contacts;
     TContactOptions Options;
 };
-
-// The text of a document as pugixml writes it indented: its top-level nodes one after another,
-// separated by CR LF.
-QByteArray PugiText(const pugi::xml_document& document) {
-    struct TWriter : pugi::xml_writer {
-        QByteArray text;
-        void write(const void* data, size_t size) override {
-            text.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-        }
-    } writer;
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (!writer.text.isEmpty())
-            writer.text += "\r\n";
-        node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
-        while (writer.text.endsWith('\n'))
-            writer.text.chop(1);
-    }
-    return writer.text;
-}
 
 void SaveSelection(benchmark::State& state) {
     TSelection selection(static_cast<int>(state.range(0)));

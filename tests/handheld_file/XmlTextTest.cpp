@@ -1,6 +1,7 @@
 #include "XmlText.h"
 
 #include "ContainerTestData.h"
+#include "PugiText.h"
 
 #include <pugixml.hpp>
 
@@ -14,24 +15,6 @@ pugi::xml_document Parsed(const QByteArray& text) {
         document.load_buffer(text.constData(), static_cast<size_t>(text.size()), pugi::parse_full))
         << text.constData();
     return document;
-}
-
-// The document as pugixml writes it indented: its top-level nodes separated by CR LF.
-QByteArray PugiText(const pugi::xml_document& document) {
-    struct TWriter : pugi::xml_writer {
-        QByteArray text;
-        void write(const void* data, size_t size) override {
-            text.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-        }
-    } writer;
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (!writer.text.isEmpty())
-            writer.text += "\r\n";
-        node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
-        while (writer.text.endsWith('\n'))
-            writer.text.chop(1);
-    }
-    return writer.text;
 }
 
 QByteArray OurText(const pugi::xml_document& document) {
