@@ -94,14 +94,30 @@ QByteArray FromSystemCodePage(const QByteArray& text) {
 #endif
 }
 
+// Whether an attribute's UTF-8 text is the key, character by character; ASCII, which keys
+// mostly are, is compared without decoding.
+bool IsKey(const char* utf8, const QString& key) {
+    const QChar* characters = key.constData();
+    qsizetype i = 0;
+    for (; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == 0 || byte >= 0x80 || characters[i].unicode() >= 0x80)
+            break;
+        if (byte != characters[i].unicode())
+            return false;
+    }
+    return i == key.size() ? utf8[i] == 0
+                           : QAnyStringView::equal(QUtf8StringView(utf8 + i),
+                                                   QStringView(characters + i, key.size() - i));
+}
+
 // Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands,
 // and that passes `test`.
 bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
               const QString& value, const std::function<bool(pugi::xml_node)>& test = {}) {
     for (pugi::xml_node child : parent.children(element)) {
         const pugi::xml_attribute key = child.attribute(attribute);
-        if (key && QAnyStringView::equal(QUtf8StringView(key.value()), value) &&
-            (!test || test(child)))
+        if (key && IsKey(key.value(), value) && (!test || test(child)))
             return true;
     }
     return false;

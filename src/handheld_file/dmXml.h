@@ -73,7 +73,8 @@ private:
     QByteArray fileDigest_;
     // The text of the last save, kept so that the next one reuses its memory.
     QByteArray documentText_;
-    // The section that XmlDom holds as built here rather than as read.
+    // The section that XmlDom holds empty since its content was written from the trees straight
+    // into the file; only a save of the same section can build on XmlDom then.
     QString builtSection_;
 
     // Values that lookups compare go to XPath as variables, never into the query text.
