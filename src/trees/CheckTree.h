@@ -1,34 +1,82 @@
 #pragma once
 
+#include "KeyOrder.h"
+
+#include <QFlags>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QCollator;
 class TCheckTree;
 class TCheckTreeNode;
+template <typename TNode, typename TList>
 class TChildKeyIndex;
 
 using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
 
-// The order of key pairs: Key1 first, then Key2, each compared code unit by code unit,
-// case-sensitively, a string before every longer string that begins with it. Negative, zero or
-// positive as a sorts before, equal to or after b.
-int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b);
+// A run of neighbouring nodes of one list.
+struct TNodeChunk {
+    TNodeVector Nodes;
+    // The chunk's place among the chunks of its list.
+    int Ordinal = 0;
+};
 
-// The children of one node, or the top level of a tree, in their order. The key index exists
-// once the list has been searched by keys, and is kept up to date from then on.
-struct TNodeList {
+// The children of one node, or the top level of a tree, in their order, owning them. A long
+// list lies in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal
+// at any row, finding the node at a row and the row of a node take logarithmic time; walking
+// from a node to the next takes constant time. A short list is its first chunk alone.
+class TNodeList {
+public:
     TNodeList();
     ~TNodeList();
     TNodeList(const TNodeList&) = delete;
     TNodeList& operator=(const TNodeList&) = delete;
 
-    TNodeVector Nodes;
-    std::unique_ptr<TChildKeyIndex> KeyIndex;
+    int Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    TCheckTreeNode* At(int row) const;
+    TCheckTreeNode* Front() const;
+    TCheckTreeNode* Back() const;
+    // The node after node, which lies in this list; none after the last.
+    TCheckTreeNode* After(const TCheckTreeNode* node) const;
+    int RowOf(const TCheckTreeNode* node) const;
+
+    void Insert(int row, std::unique_ptr<TCheckTreeNode> node);
+    std::unique_ptr<TCheckTreeNode> Take(int row);
+    // Every node, in order; the list is then empty.
+    TNodeVector TakeAll();
+    // The list holds these nodes, in this order.
+    void Assign(TNodeVector nodes);
+
+    // Built once the list has been searched by keys, and kept up to date from then on.
+    std::unique_ptr<TChildKeyIndex<TCheckTreeNode, TNodeList>> KeyIndex;
+
+private:
+    struct TMoreChunks;
+
+    // Tells the chunk's nodes from slot first on where they lie.
+    static void Place(TNodeChunk& chunk, std::size_t first);
+    int ChunkCount() const;
+    TNodeChunk& Chunk(int chunk);
+    const TNodeChunk& Chunk(int chunk) const;
+    void AddChunk(int ordinal);
+    void RenumberChunks(int from);
+    // The chunk that holds row (row == Size() gives the last) and the row's place in it.
+    std::pair<int, int> Find(int row) const;
+    int RowsBefore(int chunk) const;
+    void Resized(int chunk, int delta);
+    const std::vector<int>& Counts() const;
+
+    // Every chunk but the first is never empty; the first is empty only in an empty list.
+    TNodeChunk first_;
+    std::unique_ptr<TMoreChunks> more_;
+    int size_ = 0;
 };
 
 // One node of a check-box tree. Nodes are created and owned by their tree (through their
@@ -67,11 +115,10 @@ public:
     bool InTree() const { return inTree_; }
     TCheckTreeNode* Parent() const { return parent_; }
     int Level() const { return level_; }
-    bool HasChildren() const { return !children_.Nodes.empty(); }
-    int ChildCount() const { return static_cast<int>(children_.Nodes.size()); }
-    TCheckTreeNode* Child(int row) const { return children_.Nodes[row].get(); }
-    // Position among the siblings; cheap except the first time after siblings were inserted or
-    // removed before this node.
+    bool HasChildren() const { return !children_.Empty(); }
+    int ChildCount() const { return children_.Size(); }
+    TCheckTreeNode* Child(int row) const { return children_.At(row); }
+    // Position among the siblings.
     int Row() const;
 
     TCheckTreeNode* FirstChild() const;
@@ -82,17 +129,14 @@ public:
 
 private:
     friend class TCheckTree;
-    friend class TChildKeyIndex;
+    friend class TNodeList;
 
     TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
                    bool inTree);
     TNodeList& Siblings() const;
-    // Like Row, but finds a stale position by a scan instead of renumbering every sibling.
-    int Locate() const;
     void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
-    static void Renumber(const TNodeVector& nodes);
 
     TCheckTree& tree_;
     TCheckTreeNode* parent_;
@@ -100,20 +144,37 @@ private:
     QString text_;
     QString key1_;
     QString key2_;
-    mutable int row_ = 0;
+    // Where the node lies in its list.
+    TNodeChunk* chunk_ = nullptr;
+    int slot_ = 0;
     int level_;
     bool checked_ = false;
     bool showCheckbox_ = false;
     bool grayed_ = false;
     bool expanded_ = false;
     bool inTree_;
-    bool keyIndexPending_ = false;
 };
 
-// What a view needs to follow the tree. Outside an update bracket every change is reported as
-// it happens. Between BeginUpdate and the outermost EndUpdate, and around Clear, nothing is
-// reported but ResetBegun and ResetEnded; after ResetEnded an observer reads the whole tree
-// afresh, with Expanded, Selected and TopItem.
+enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };
+Q_DECLARE_FLAGS(TNodeChanges, TNodeChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TNodeChanges)
+
+// What a view needs to follow the tree.
+//
+// Outside an update bracket every change is reported as it happens. Between BeginUpdate and the
+// outermost EndUpdate, and within Clear, nothing per node is reported: ResetBegun comes just
+// before the bracket's first change of structure (an insert, a removal, a sort, a clear) and
+// ResetEnded at its outermost end, after which the observer reads the whole tree afresh with
+// Expanded and Selected. A bracket that changed only data (Text, Checked, Grayed, ShowCheckbox,
+// Expanded, Selected) ends with one DataChanged instead, and one that changed nothing reports
+// nothing. When the bracket set TopItem, TopItemSet follows its end.
+//
+// ChangesEnded follows every series of reports once the outermost change has returned: a call of
+// the program, or the user's toggle with every event that it set off. An observer that gathers
+// NodeChanged reports sends them then; it must send or drop those of a node before that node is
+// removed, and before any other change of structure.
+//
+// Attach an observer outside an update bracket and outside the tree's events.
 class TCheckTreeObserver {
 public:
     virtual ~TCheckTreeObserver() = default;
@@ -124,8 +185,7 @@ public:
     // The node and its subtree are still in place.
     virtual void NodeAboutToBeRemoved(TCheckTreeNode* node) = 0;
     virtual void NodeRemoved(TCheckTreeNode* parent, int row) = 0;
-    // Text, ShowCheckbox, Checked or Grayed.
-    virtual void NodeChanged(TCheckTreeNode* node) = 0;
+    virtual void NodeChanged(TCheckTreeNode* node, TNodeChanges what) = 0;
     virtual void NodeExpandedChanged(TCheckTreeNode* node) = 0;
     virtual void SelectionChanged(TCheckTreeNode* node) = 0;
     virtual void TopItemSet(TCheckTreeNode* node) = 0;
@@ -134,6 +194,8 @@ public:
     virtual void OrderChanged() = 0;
     virtual void ResetBegun() = 0;
     virtual void ResetEnded() = 0;
+    virtual void DataChanged() = 0;
+    virtual void ChangesEnded() = 0;
 };
 
 class TCheckTree {
@@ -148,13 +210,16 @@ public:
     // After the selection changed; node is the newly selected node, or none.
     std::function<void(TCheckTreeNode* node)> OnChange;
 
-    void SetObserver(TCheckTreeObserver* observer) { observer_ = observer; }
+    void SetObserver(TCheckTreeObserver* observer) {
+        observer_ = observer;
+        reported_ = false;
+    }
 
     // Nodes of the whole tree, all levels.
     int Count() const { return count_; }
     TCheckTreeNode* FirstNode() const;
-    int TopCount() const { return static_cast<int>(top_.Nodes.size()); }
-    TCheckTreeNode* TopNode(int row) const { return top_.Nodes[row].get(); }
+    int TopCount() const { return top_.Size(); }
+    TCheckTreeNode* TopNode(int row) const { return top_.At(row); }
 
     TCheckTreeNode* AddTopNode(const QString& text);
     // The new node becomes the last child of parent (none: the last top-level node).
@@ -198,12 +263,25 @@ private:
     friend class TCheckTreeNode;
 
     TNodeList& ListOf(TCheckTreeNode* parent) { return parent ? parent->children_ : top_; }
-    TChildKeyIndex& KeyIndexOf(TNodeList& list);
+    TChildKeyIndex<TCheckTreeNode, TNodeList>& KeyIndexOf(TNodeList& list);
     TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
                                const QString& text, bool inTree);
     void Discard(TNodeVector nodes);
-    bool Reporting() const { return observer_ && updateDepth_ == 0; }
-    void ReportChanged(TCheckTreeNode* node);
+    // Every change, of the program or of the user, runs within one; the outermost ends with
+    // ChangesEnded when anything was reported meanwhile, unless a bracket is still open.
+    [[nodiscard]] auto ChangeScope() {
+        ++changeDepth_;
+        return qScopeGuard([this] { EndChange(); });
+    }
+    void EndChange();
+    // The observer to tell of a change now: none inside a bracket, or without an observer.
+    TCheckTreeObserver* Notified();
+    // Before a change of structure: the observer to tell of it node by node, or none (inside a
+    // bracket, which begins its reset now).
+    TCheckTreeObserver* StructureObserver();
+    // Before a change of data: as StructureObserver, but a bracket only records it.
+    TCheckTreeObserver* DataObserver();
+    void ReportChanged(TCheckTreeNode* node, TNodeChange what);
     void ReportExpandedChanged(TCheckTreeNode* node);
     void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
     static void SortList(TNodeList& list, const QCollator& collator);
@@ -217,6 +295,13 @@ private:
     int count_ = 0;
     int updateDepth_ = 0;
     int eventDepth_ = 0;
+    int changeDepth_ = 0;
+    // Something was reported since the last ChangesEnded.
+    bool reported_ = false;
+    // What the present bracket changed.
+    bool bracketStructure_ = false;
+    bool bracketData_ = false;
+    bool bracketTopItem_ = false;
 };
 
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate when the scope ends.

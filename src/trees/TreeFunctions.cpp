@@ -1,11 +1,11 @@
 #include "TreeFunctions.h"
 
 #include "AppTypes.h"
+#include "KeyOrder.h"
 #include "dmLedgrove.h"
 
 #include <QStringList>
 
-#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -20,14 +20,6 @@ QString ClientText(const QString& clientID, const QString& engagement, const QSt
 QString SqlLiteral(QString value) {
     value.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
-}
-
-// Runs the query afresh with its parameters set by name; the caller reads it and closes it.
-void Reopen(TAdsQuery& query, std::initializer_list<std::pair<QString, QString>> params) {
-    query.Close();
-    for (const auto& [name, value] : params)
-        query.ParamByName(name).AsString = value;
-    query.Open();
 }
 
 TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
@@ -69,12 +61,13 @@ TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engag
 }
 
 void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
-    if (!CorvaModule->ProjectsEnabled)
+    if (!CorvaModule->ProjectsEnabled || !clientNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryProjects;
-    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
-                   {QStringLiteral("Engagement"), clientNode->Key2()}});
-    for (; !query.Eof(); query.Next())
+    query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
+                  {QStringLiteral("Engagement"), clientNode->Key2()}});
+    // A handler of the new nodes' events may take the client out of the tree.
+    for (; !query.Eof() && clientNode->InTree(); query.Next())
         AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
@@ -94,14 +87,14 @@ TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 
 void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked) {
     const TCheckTreeNode* client = projectNode->Parent();
-    // A project that an event handler has just deleted has no client any more.
-    if (!CorvaModule->TasksEnabled || !client)
+    if (!CorvaModule->TasksEnabled || !client || !projectNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryTasks;
-    Reopen(query, {{QStringLiteral("ClientID"), client->Key1()},
-                   {QStringLiteral("Engagement"), client->Key2()},
-                   {QStringLiteral("Project"), projectNode->Key1()}});
-    for (; !query.Eof(); query.Next())
+    query.Reopen({{QStringLiteral("ClientID"), client->Key1()},
+                  {QStringLiteral("Engagement"), client->Key2()},
+                  {QStringLiteral("Project"), projectNode->Key1()}});
+    // A handler of the new nodes' events may take the project or its client out of the tree.
+    for (; !query.Eof() && projectNode->InTree(); query.Next())
         AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
                     query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
@@ -203,8 +196,8 @@ TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QStri
 
 void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
     TAdsQuery& query = CorvaModule->qryContacts;
-    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
-                   {QStringLiteral("Engagement"), clientNode->Key2()}});
+    query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
+                  {QStringLiteral("Engagement"), clientNode->Key2()}});
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
                    static_cast<std::uint8_t>(TContactType::General), checked);
     for (; !query.Eof(); query.Next()) {
@@ -233,6 +226,7 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 }
 
 void AddAllContactClients(TCheckTree& tree) {
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsTable& table = CorvaModule->tblClients;
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
@@ -246,6 +240,7 @@ void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& con
     const TCheckTreeNode* root = validationTree.FirstNode();
     if (!root)
         return;
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     for (const TCheckTreeNode* client = root->FirstChild(); client; client = client->NextSibling())
         AddContactClient(contactsTree, ExtractClientName(client->Text()), client->Key1(),
                          client->Key2(), true);
@@ -269,6 +264,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
     const QLatin1String placeholder(":whereClause");
     statement.replace(statement.indexOf(placeholder), placeholder.size(), condition);
 
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsQuery& query = CorvaModule->qryGeneral;
     query.ClearSQL();
     query.SetSQL({statement});
@@ -283,7 +279,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
 }
 
 void OrderRange(QString& start, QString& stop) {
-    if (QString::compare(start, stop, Qt::CaseSensitive) > 0)
+    if (CompareCodePoints(start, stop) > 0)
         std::swap(start, stop);
 }
 

@@ -1,6 +1,7 @@
 #include "ContainerTestData.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,16 +51,12 @@ protected:
                           const QByteArray& plain) {
         const QString earlier = document.FileName();
         const QByteArray earlierText = document.Text();
-        try {
-            document.SaveToFile(path, plain);
-        } catch (const EFileError& e) {
-            EXPECT_EQ(ReadFile(path), oldText) << "the old file was changed";
-            EXPECT_EQ(document.FileName(), earlier);
-            EXPECT_EQ(document.Text(), earlierText);
-            return e.Message();
-        }
-        ADD_FAILURE() << "saving did not fail";
-        return {};
+        const QString message =
+            ThrownMessage<EFileError>([&] { document.SaveToFile(path, plain); });
+        EXPECT_EQ(ReadFile(path), oldText) << "the old file was changed";
+        EXPECT_EQ(document.FileName(), earlier);
+        EXPECT_EQ(document.Text(), earlierText);
+        return message;
     }
 
     QTemporaryDir dir_;
@@ -144,14 +141,10 @@ TEST_F(SaveToFile, CannotCreateNamesThePathAndTheReason) {
                  {PathOf(QStringLiteral("missing-folder/palm.dat")), ENOENT}};
     for (const auto& c : cases) {
         TDataDocument document = KnownAnswerDocument();
-        try {
-            document.SaveToFile(c.path, "x");
-            ADD_FAILURE() << "saved to " << c.path.toStdString();
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("Cannot create file %1: %2")
-                          .arg(c.path, QString::fromLocal8Bit(std::strerror(c.reason))));
-        }
+        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.SaveToFile(c.path, "x"); }),
+                  QStringLiteral("Cannot create file %1: %2")
+                      .arg(c.path, QString::fromLocal8Bit(std::strerror(c.reason))))
+            << c.path.toStdString();
         EXPECT_EQ(document.FileName(), QString());
         EXPECT_EQ(document.Text(), QByteArray());
     }
@@ -205,12 +198,8 @@ TEST_F(SaveToFile, WriteFailingMidwayKeepsTheOldFileAndLeavesNothingBehind) {
 TEST(LoadFromFile, MissingFileNamesThePath) {
     TDataDocument document(TestPassphrase);
     const QString path = QStringLiteral("/nonexistent/folder/palm.dat");
-    try {
-        document.LoadFromFile(path);
-        FAIL() << "a missing file was loaded";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file %1").arg(path));
-    }
+    EXPECT_EQ(ThrownMessage<EFileError>([&] { document.LoadFromFile(path); }),
+              QStringLiteral("Cannot open file %1").arg(path));
     EXPECT_EQ(document.FileName(), path);
     EXPECT_FALSE(document.Valid());
 }
@@ -228,12 +217,8 @@ TEST(LoadFromFile, WhatIsNotARegularFileCannotBeOpened) {
     for (const QString& path :
          {dir.path(), fifo, linkToFifo, QStringLiteral("/dev/null"), linkToDevice}) {
         TDataDocument document(TestPassphrase);
-        try {
-            document.LoadFromFile(path);
-            ADD_FAILURE() << "read " << path.toStdString();
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file %1").arg(path));
-        }
+        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.LoadFromFile(path); }),
+                  QStringLiteral("Cannot open file %1").arg(path));
     }
     // A link to a regular file is read as that file.
     const QString file = dir.filePath(QStringLiteral("palm.dat"));

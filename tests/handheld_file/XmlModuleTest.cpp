@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
+#include "ThrownMessage.h"
 #include "TreeFunctions.h"
 #include "UniversalPath.h"
 #include "dmXml.h"
@@ -701,13 +702,9 @@ TEST_F(XmlModuleTest, AValueThatXmlCannotHoldRefusesTheSaveAndKeepsTheFile) {
             options = {};
             xml = ModuleOf(QStringLiteral("E001"));
             place.set();
-            try {
-                Save();
-                ADD_FAILURE() << "saved a " << place.name;
-            } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The selection cannot be saved")))
-                    << e.what();
-            }
+            const QString message = ThrownMessage<Exception>([&] { Save(); });
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The selection cannot be saved")))
+                << place.name << ": " << message.toStdString();
             EXPECT_EQ(SavedText(), before) << place.name;
         }
     }

@@ -1,5 +1,6 @@
 // A host of the library: loads libpdaselect and calls HandheldDataSelection the way the firm
 // application does, with the data path, employee and conditions given on the command line.
+#include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -21,6 +23,13 @@ QString DefaultLibrary(const char* argv0) {
         program = std::filesystem::absolute(argv0);
     return QDir(QString::fromStdString(program.parent_path().string()))
         .filePath(QStringLiteral("libpdaselect.so"));
+}
+
+// The help text. Its usage line names the program only while an application object exists,
+// and this program makes one only when it must (the library makes its own otherwise).
+QString HelpText(const QCommandLineParser& parser, int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    return parser.helpText();
 }
 
 } // namespace
@@ -56,15 +65,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Call the export this many times (default 1)."),
                                     QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat});
+    const QCommandLineOption unattended(
+        QStringLiteral("unattended"),
+        QStringLiteral("No one watches the screen: the library writes its messages to standard "
+                       "error and takes the default answer of each question. This program then "
+                       "makes the application object, not the library."));
+    parser.addOptions(
+        {help, dataPath, empId, projectCondition, taskCondition, library, repeat, unattended});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+                     qPrintable(HelpText(parser, argc, argv)));
         return 2;
     }
     if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        std::printf("%s", qPrintable(HelpText(parser, argc, argv)));
         return 0;
     }
     bool repeatOk = false;
@@ -81,6 +96,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot load HandheldDataSelection: %s\n",
                      qPrintable(pdaselect.errorString()));
         return 1;
+    }
+
+    std::unique_ptr<QApplication> application;
+    if (parser.isSet(unattended)) {
+        application = std::make_unique<QApplication>(argc, argv);
+        // The library's switch for a host whose screen no one watches (see the README).
+        application->setProperty("pdaselectUnattended", true);
     }
 
     const QByteArray path = parser.value(dataPath).toLocal8Bit();

@@ -1,10 +1,18 @@
 #include "ModalAnswerer.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 
-TModalAnswerer::TModalAnswerer(THandler handler) : handler_(std::move(handler)) {
+TModalAnswerer::TModalAnswerer(THandler handler)
+    : handler_(std::move(handler)), answeredBefore_(qApp->property(AnsweredByTestProperty)) {
+    qApp->setProperty(AnsweredByTestProperty, true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(5);
+}
+
+TModalAnswerer::~TModalAnswerer() {
+    qApp->setProperty(AnsweredByTestProperty, answeredBefore_);
 }
 
 void TModalAnswerer::Poll() {
