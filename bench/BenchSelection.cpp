@@ -1,14 +1,11 @@
 #include "BenchSelection.h"
 
 #include "BenchFirm.h"
-#include "TestSettings.h"
 #include "TreeFunctions.h"
 
 #include <memory>
 
 TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients)) {
-    WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
-                        QStringLiteral("benchmark-passphrase-of-34-letters")}});
     Module->LocalDataPath = Local.path();
     Module->UserEmpID = QStringLiteral("E001");
 

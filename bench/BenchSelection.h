@@ -8,12 +8,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 // Both trees of a selection of every client of a bench firm, about half of the entries checked,
 // with the firm connected as CorvaModule and a local data folder of its own.
 struct TBenchSelection {
     explicit TBenchSelection(int clients);
 
     QString Folder() const { return Module->AdsConn.DatabaseFolder(); }
+    QString PalmFile() const { return TXmlModule::PalmFile(Local.path()); }
+
+    // An XML module of a call on this selection's local data folder.
+    std::unique_ptr<TXmlModule> XmlModule() const {
+        return std::make_unique<TXmlModule>(Local.path(), QStringLiteral("E001"), Passphrase);
+    }
+
+    static inline const QByteArray Passphrase = "benchmark-passphrase-of-34-letters";
 
     void Save(TXmlModule& xml) const { xml.SaveSelection(Folder(), Validation, Contacts, Options); }
 

@@ -13,14 +13,14 @@ constexpr int Clients = 5000;
 
 // A stored selection of every client of the firm in both trees, and the XML module of a call.
 struct TStoredSelection {
-    explicit TStoredSelection(int clients) : Selection(clients) {
-        XmlModule = &Xml;
-        Selection.Save(Xml);
+    explicit TStoredSelection(int clients) : Selection(clients), Xml(Selection.XmlModule()) {
+        XmlModule = Xml.get();
+        Selection.Save(*Xml);
     }
     ~TStoredSelection() { XmlModule = nullptr; }
 
     TBenchSelection Selection;
-    TXmlModule Xml;
+    std::unique_ptr<TXmlModule> Xml;
 };
 
 void DialogOpen(benchmark::State& state) {
@@ -38,7 +38,7 @@ void DialogOpen(benchmark::State& state) {
 
 void DialogOpenFloor(benchmark::State& state) {
     TStoredSelection stored(static_cast<int>(state.range(0)));
-    LoadSelectionIntoNewTrees(state, stored.Xml, stored.Selection.Folder());
+    LoadSelectionIntoNewTrees(state, *stored.Xml, stored.Selection.Folder());
 }
 
 } // namespace

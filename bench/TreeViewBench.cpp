@@ -72,7 +72,8 @@ public:
 private:
     QTemporaryDir local_;
     TCorvaModule module_;
-    TXmlModule xml_;
+    TXmlModule xml_{local_.path(), QStringLiteral("E001"),
+                    QByteArrayLiteral("benchmark-passphrase")};
     std::unique_ptr<TfrmSelection> dialog_;
     TCheckTreeNode* root_ = nullptr;
 };

@@ -1,46 +1,63 @@
 // Saving and loading a selection of a large firm, each beside its floor: for saving, the same
-// document serialised and written through the container; for loading, the engine work of the
-// same clients through the same data layer, with no document and no tree.
+// document serialised by pugixml and written through the container; for loading, the engine
+// work of the same clients through the same data layer in one read transaction, with no
+// document and no tree.
+#include "AdsConnection.h"
 #include "BenchFirm.h"
 #include "BenchSelection.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
+#include "PugiText.h"
 #include "dmXml.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <pugixml.hpp>
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 
 void SaveSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     // The file a save replaces holds the same selection, as after the user's previous save.
-    selection.Save(xml);
+    selection.Save(*xml);
     for (auto _ : state)
-        selection.Save(xml);
-    state.counters["bytes"] = static_cast<double>(xml.DocumentText().size());
+        selection.Save(*xml);
+    state.counters["bytes"] = static_cast<double>(QFileInfo(selection.PalmFile()).size());
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
-    selection.Save(xml);
-    const QString file = TXmlModule::PalmFile(selection.Local.path());
+    selection.Save(*selection.XmlModule());
+    TDataDocument saved(TBenchSelection::Passphrase);
+    saved.LoadFromFile(selection.PalmFile());
+    pugi::xml_document document;
+    document.load_buffer(saved.Content().constData(), static_cast<size_t>(saved.Content().size()),
+                         pugi::parse_full);
+    // A parse makes no node of an empty text; the document as built holds one.
+    for (pugi::xml_node option : document.child("palmdata")
+                                     .child("database")
+                                     .child("settings")
+                                     .child("contacts")
+                                     .children())
+        if (!option.first_child())
+            option.append_child(pugi::node_pcdata);
+    if (PugiText(document) != saved.Content())
+        state.SkipWithError("pugixml writes the document otherwise");
     for (auto _ : state) {
-        TDataDocument document;
-        document.SaveToFile(file, xml.DocumentText());
+        TDataDocument container(TBenchSelection::Passphrase);
+        container.SaveToFile(selection.PalmFile(), PugiText(document));
     }
 }
 
 void LoadSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
-    TXmlModule xml;
-    selection.Save(xml);
-    state.counters["nodes"] = LoadSelectionIntoNewTrees(state, xml, selection.Folder());
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    selection.Save(*xml);
+    state.counters["nodes"] = LoadSelectionIntoNewTrees(state, *xml, selection.Folder());
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
@@ -54,6 +71,7 @@ void LoadSelectionFloor(benchmark::State& state) {
     TAdsTable& clients = selection.Module->tblClients;
     for (auto _ : state) {
         qsizetype characters = 0;
+        const TReadTransaction transaction(selection.Module->AdsConn);
         clients.SetIndexName(QStringLiteral("PRIMARY"));
         clients.Open();
         for (const auto& [id, engagement] : keys) {
@@ -73,10 +91,15 @@ void LoadSelectionFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(SaveSelection)->Name("SaveSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelection)
+    ->Name("SaveSelection")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSelectionFloor)
     ->Name("SaveSelection/Floor")
     ->Arg(5000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelection)->Name("LoadSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelectionFloor)

@@ -42,7 +42,7 @@ QString CutToSize(const QString& text, int size) {
 
 // A held value against a key's text: NULL is below every text and equal to none, as in SQL; a
 // number sorts before text and a blob after it.
-int CompareKeyValue(const QVariant& value, QStringView key, TSqliteCollation collation) {
+int CompareKeyValue(const QVariant& value, QStringView key, TKeyCollation collation) {
     if (value.typeId() == QMetaType::QString) {
         const auto* text = static_cast<const QString*>(value.constData());
         if (!text->isNull())
@@ -104,20 +104,20 @@ void TAdsTable::SetCalcField(const QString& name, const QString& value) {
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
-QString TAdsTable::SelectStatement(const std::vector<TSqliteIndexColumn>& indexColumns) const {
+QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns) const {
     QStringList selected;
     for (const QString& field : fieldList_)
         selected.append(QuotedIdentifier(field));
     // The index's fields are held for the searches, readable by name or not.
     if (!fieldList_.isEmpty())
-        for (const TSqliteIndexColumn& column : indexColumns)
+        for (const TIndexColumn& column : indexColumns)
             if (!fieldList_.contains(column.Name, Qt::CaseInsensitive))
                 selected.append(QuotedIdentifier(column.Name));
     QStringList conditions;
     if (filtered_ && !filter_.isEmpty())
         conditions.append(FilterCondition(filter_));
     QStringList order;
-    for (const TSqliteIndexColumn& column : indexColumns)
+    for (const TIndexColumn& column : indexColumns)
         order.append(QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
                      column.CollationName +
                      (column.Descending ? QLatin1String(" DESC") : QLatin1String("")));
@@ -133,7 +133,7 @@ void TAdsTable::Open() {
     if (active_)
         return;
     const QSqlDatabase db = Connection().Database();
-    std::vector<TSqliteIndexColumn> indexColumns;
+    std::vector<TIndexColumn> indexColumns;
     if (!indexName_.isEmpty())
         indexColumns = ReadSqliteIndexColumns(db, tableName_, indexName_);
     QSqlQuery query = PrepareStatement(db, SelectStatement(indexColumns));
@@ -146,7 +146,7 @@ void TAdsTable::Open() {
     for (int i = 1; i <= readable; ++i)
         columns.append(record.fieldName(i));
     std::vector<qsizetype> keyColumns;
-    for (const TSqliteIndexColumn& column : indexColumns)
+    for (const TIndexColumn& column : indexColumns)
         for (int i = 1; i <= stored; ++i)
             if (record.fieldName(i).compare(column.Name, Qt::CaseInsensitive) == 0) {
                 keyColumns.push_back(i - 1);
@@ -302,7 +302,7 @@ TField TAdsTable::FieldAt(int row, const QString& name) const {
 int TAdsTable::CompareKey(qsizetype row, const QStringView* key, qsizetype size) const {
     const QVariant* values = &values_[static_cast<size_t>(row * storedColumns_)];
     for (qsizetype i = 0; i < size; ++i) {
-        const TSqliteIndexColumn& column = indexColumns_[static_cast<size_t>(i)];
+        const TIndexColumn& column = indexColumns_[static_cast<size_t>(i)];
         int order =
             CompareKeyValue(values[keyColumns_[static_cast<size_t>(i)]], key[i], column.Collation);
         if (column.Descending)

@@ -111,7 +111,7 @@ private:
     void RequireClosedOrReopen(const std::function<void()>& change);
     void RequireActive() const;
     void RequireRow(int row) const;
-    QString SelectStatement(const std::vector<TSqliteIndexColumn>& indexColumns) const;
+    QString SelectStatement(const std::vector<TIndexColumn>& indexColumns) const;
     void CalculateEveryRow();
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     qsizetype FieldIndex(const QString& name) const;
@@ -133,7 +133,7 @@ private:
     // The held rows: row r's stored column c at values_[r * storedColumns_ + c]; the first
     // columns_.size() are the readable fields, the rest index fields outside the field list.
     bool active_ = false;
-    std::vector<TSqliteIndexColumn> indexColumns_;
+    std::vector<TIndexColumn> indexColumns_;
     std::vector<qsizetype> keyColumns_;
     QStringList columns_;
     qsizetype storedColumns_ = 0;

@@ -59,3 +59,14 @@ std::optional<QString> ReadSecretSetting(const QString& name) {
 #endif
     return ReadText(settings, name);
 }
+
+QByteArray ReadHandheldPassphrase() {
+    const QString name = QStringLiteral("HandheldPassphrase");
+    const std::optional<QString> passphrase = ReadSecretSetting(name);
+    if (!passphrase || passphrase->isEmpty())
+        throw EConfigError(QStringLiteral("The handheld data file cannot be read or written "
+                                          "because the setting \"%1\" is missing or empty. Set "
+                                          "it in %2.")
+                               .arg(name, SettingsLocation()));
+    return passphrase->toLocal8Bit();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
 
@@ -27,3 +28,7 @@ QString ReadLocalDataPath();
 // Throws EConfigError when the value is present in a settings file that group or others can read,
 // or when it reads as a list. No message holds the value.
 std::optional<QString> ReadSecretSetting(const QString& name);
+
+// The passphrase of the handheld data file, "HandheldPassphrase", in the system's 8-bit code page.
+// Throws EConfigError when it is missing, empty or kept in a settings file that others can read.
+QByteArray ReadHandheldPassphrase();

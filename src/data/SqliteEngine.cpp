@@ -53,13 +53,13 @@ void RequireSqliteFile(const QString& path) {
                          expected);
 }
 
-TSqliteCollation CollationOf(const QString& name, const QString& index, const QString& table) {
+TKeyCollation CollationOf(const QString& name, const QString& index, const QString& table) {
     if (name.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
-        return TSqliteCollation::Binary;
+        return TKeyCollation::Binary;
     if (name.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
-        return TSqliteCollation::NoCase;
+        return TKeyCollation::NoCase;
     if (name.compare(QLatin1String("RTRIM"), Qt::CaseInsensitive) == 0)
-        return TSqliteCollation::RTrim;
+        return TKeyCollation::RTrim;
     throw EDatabaseError(
         QStringLiteral("Index '%1' of table '%2' uses the collation %3, which cannot be searched.")
             .arg(index, table, name));
@@ -100,7 +100,7 @@ void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly) {
     ReadEveryRow(probe, [] {});
 }
 
-std::vector<TSqliteIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
+std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
                                                        const QString& index) {
     QSqlQuery found =
         PrepareStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
@@ -118,11 +118,11 @@ std::vector<TSqliteIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, c
     QSqlQuery info = PrepareStatement(
         db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(QuotedIdentifier(stored)));
     ExecStatement(info);
-    std::vector<TSqliteIndexColumn> columns;
+    std::vector<TIndexColumn> columns;
     ReadEveryRow(info, [&] {
         if (info.value(QStringLiteral("key")).toInt() != 1)
             return;
-        TSqliteIndexColumn column;
+        TIndexColumn column;
         column.Name = info.value(QStringLiteral("name")).toString();
         column.CollationName = info.value(QStringLiteral("coll")).toString();
         column.Descending = info.value(QStringLiteral("desc")).toInt() != 0;
@@ -137,12 +137,12 @@ std::vector<TSqliteIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, c
     return columns;
 }
 
-int CompareInCollation(QStringView a, QStringView b, TSqliteCollation collation) {
-    if (collation == TSqliteCollation::RTrim) {
+int CompareInCollation(QStringView a, QStringView b, TKeyCollation collation) {
+    if (collation == TKeyCollation::RTrim) {
         a = WithoutTrailingBlanks(a);
         b = WithoutTrailingBlanks(b);
     }
-    const bool fold = collation == TSqliteCollation::NoCase;
+    const bool fold = collation == TKeyCollation::NoCase;
     const qsizetype common = std::min(a.size(), b.size());
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();

@@ -23,8 +23,9 @@ public:
     TCallObject(const TCallObject&) = delete;
     TCallObject& operator=(const TCallObject&) = delete;
 
-    T& Create() {
-        object_ = std::make_unique<T>();
+    template <class... Args>
+    T& Create(Args&&... arguments) {
+        object_ = std::make_unique<T>(std::forward<Args>(arguments)...);
         reference_ = object_.get();
         return *object_;
     }
@@ -92,7 +93,7 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         module.ProjectCondition = arguments.ProjectCondition;
         module.TaskCondition = arguments.TaskCondition;
         module.GetFirmOptions();
-        xmlModule.Create();
+        xmlModule.Create(module.LocalDataPath, module.UserEmpID, ReadHandheldPassphrase());
         TfrmSelection& dialog = selection.Create();
         QCoreApplication::processEvents();
         ExecSelectionDialog(dialog);

@@ -5,7 +5,6 @@
 #include "Exception.h"
 #include "LbBlowfish.h"
 #include "LbMD5.h"
-#include "Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,23 +13,17 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr qsizetype DigestLength = 32;
 constexpr qsizetype BlockSize = 8;
-
-QByteArray ReadHandheldPassphrase() {
-    const QString name = QStringLiteral("HandheldPassphrase");
-    const std::optional<QString> passphrase = ReadSecretSetting(name);
-    if (!passphrase || passphrase->isEmpty())
-        throw EConfigError(QStringLiteral("The handheld data file cannot be read or written "
-                                          "because the setting \"%1\" is missing or empty. Set "
-                                          "it in %2.")
-                               .arg(name, SettingsLocation()));
-    return passphrase->toLocal8Bit();
-}
 
 // Retries a short write, which Qt reports without a reason, so that a failure has its reason.
 bool WriteAll(QIODevice& device, const QByteArray& bytes) {
@@ -94,8 +87,6 @@ private:
 };
 
 } // namespace
-
-TDataDocument::TDataDocument() : TDataDocument(ReadHandheldPassphrase()) {}
 
 TDataDocument::TDataDocument(QByteArray passphrase, TTickCounter tickCount)
     : passphrase_(std::move(passphrase)), tickCount_(std::move(tickCount)) {}
@@ -167,9 +158,34 @@ void TDataDocument::Decode(QByteArrayView data) {
     }
 }
 
+namespace {
+
+// Opens a regular file for reading. A pipe is opened without waiting for a writer, so that it is
+// refused at once rather than waited for.
+bool OpenRegularFile(QFile& file) {
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+#endif
+}
+
+} // namespace
+
 QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -184,18 +200,18 @@ void TDataDocument::LoadFromFile(const QString& path) {
 }
 
 void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
-    fileName_ = path;
-    text_ = Encode(plain);
+    QByteArray text = Encode(plain);
 
     // QSaveFile writes a temporary file beside the target, flushes it to disk and renames it over
     // the target, so that readers and crashes see either the whole old file or the whole new one.
     const bool replacing = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
-    if (!replacing && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw EFileError(QStringLiteral("Cannot create file %1").arg(path));
-    if (!WriteAll(file, text_) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        (!replacing && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
+        throw EFileError(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
+    if (!WriteAll(file, text) || !file.commit())
         throw EFileError(QStringLiteral("Cannot write file %1: %2. Nothing was changed.")
                              .arg(path, file.errorString()));
+    fileName_ = path;
+    text_ = std::move(text);
 }

@@ -11,25 +11,23 @@
 // Base64. The handheld synchronisation component reads the same format with the same passphrase.
 class TDataDocument {
 public:
-    // Uses the passphrase of the setting "HandheldPassphrase"; throws EConfigError when it is
-    // missing, empty or kept in a settings file that others can read.
-    TDataDocument();
     explicit TDataDocument(QByteArray passphrase, TTickCounter tickCount = SystemTickCount);
 
     // The plaintext of the last successful Decode; empty before, unchanged by a failed one.
     const QByteArray& Content() const { return content_; }
     // Whether the last Decode succeeded; false before the first.
     bool Valid() const { return valid_; }
-    // The path last given to LoadFromFile or SaveToFile.
+    // The path last given to LoadFromFile, or of the last SaveToFile that succeeded.
     const QString& FileName() const { return fileName_; }
-    // The file text last read by LoadFromFile or written by SaveToFile.
+    // The file text last read by LoadFromFile or written by a SaveToFile that succeeded.
     const QByteArray& Text() const { return text_; }
 
     // Checks and deciphers container text. Bad content only sets Valid to false.
     void Decode(QByteArrayView data);
     QByteArray Encode(QByteArrayView plain) const;
 
-    // Throws EFileError when the file cannot be opened or read; bad content only sets Valid.
+    // Throws EFileError when the file cannot be opened or read, or is not a regular file; bad
+    // content only sets Valid.
     void LoadFromFile(const QString& path);
     // Replaces the file atomically: on any failure the old file stays as it was and EFileError
     // says why. A new file is readable by its owner only; a replaced one keeps its permissions.
@@ -44,5 +42,6 @@ private:
     QByteArray text_;
 };
 
-// The whole file; throws EFileError when it cannot be opened or read.
+// The whole file; throws EFileError when it cannot be opened or read, or is not a regular file
+// (a folder, a pipe or a device, or a link to one), which would never end or never come.
 QByteArray ReadWholeFile(const QString& path);

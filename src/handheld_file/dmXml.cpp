@@ -1,17 +1,21 @@
 #include "dmXml.h"
 
+#include "AdsConnection.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "Exception.h"
 #include "Settings.h"
 #include "TreeFunctions.h"
 #include "UniversalPath.h"
+#include "XmlText.h"
 #include "dmLedgrove.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <string>
 
 TXmlModule* XmlModule = nullptr;
@@ -20,13 +24,10 @@ namespace {
 
 const char* const UserVariable = "user";
 const char* const PathVariable = "path";
-const char* const PidVariable = "pid";
-const char* const TidVariable = "tid";
-const char* const RefVariable = "ref";
 
 pugi::xpath_variable_set LookupVariables() {
     pugi::xpath_variable_set variables;
-    for (const char* name : {UserVariable, PathVariable, PidVariable, TidVariable, RefVariable})
+    for (const char* name : {UserVariable, PathVariable})
         variables.add(name, pugi::xpath_type_string);
     return variables;
 }
@@ -39,7 +40,7 @@ QString FromUtf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const char* BoolToText(bool value) {
+std::string_view BoolToText(bool value) {
     return value ? "1" : "0";
 }
 
@@ -47,35 +48,8 @@ bool TextToBool(const char* text) {
     return std::string_view(text) != "0";
 }
 
-// Hands a value to pugixml as UTF-8; short ASCII values, which keys are, need no allocation.
-template <class Set>
-void WithUtf8(const QString& value, Set set) {
-    constexpr qsizetype ShortValue = 64;
-    char ascii[ShortValue];
-    if (value.size() <= ShortValue) {
-        qsizetype i = 0;
-        for (; i < value.size() && value.at(i).unicode() < 0x80; ++i)
-            ascii[i] = static_cast<char>(value.at(i).unicode());
-        if (i == value.size()) {
-            set(ascii, static_cast<size_t>(i));
-            return;
-        }
-    }
-    const QByteArray utf8 = value.toUtf8();
-    set(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
-
 pugi::xml_node AddChildElement(pugi::xml_node parent, const char* name) {
     return parent.append_child(name);
-}
-
-void AddTextChild(pugi::xml_node parent, const char* text) {
-    parent.append_child(pugi::node_pcdata).set_value(text);
-}
-
-void AddTextChild(pugi::xml_node parent, const QString& text) {
-    pugi::xml_node child = parent.append_child(pugi::node_pcdata);
-    WithUtf8(text, [&](const char* bytes, size_t size) { child.set_value(bytes, size); });
 }
 
 void AddAttribute(pugi::xml_node element, const char* name, const char* value) {
@@ -83,18 +57,17 @@ void AddAttribute(pugi::xml_node element, const char* name, const char* value) {
 }
 
 void AddAttribute(pugi::xml_node element, const char* name, const QString& value) {
-    pugi::xml_attribute attribute = element.append_attribute(name);
-    WithUtf8(value, [&](const char* bytes, size_t size) { attribute.set_value(bytes, size); });
+    element.append_attribute(name).set_value(Utf8(value).c_str());
 }
 
 void SetAttributeValue(pugi::xml_node element, const char* name, const QString& value) {
     pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute)
         attribute = element.append_attribute(name);
-    WithUtf8(value, [&](const char* bytes, size_t size) { attribute.set_value(bytes, size); });
+    attribute.set_value(Utf8(value).c_str());
 }
 
-const char* ContactTypeName(const QString& key2) {
+std::string_view ContactTypeName(const QString& key2) {
     switch (ContactTypeOfKey(key2).value_or(TContactType{0xFF})) {
     case TContactType::General:
         return "general";
@@ -103,15 +76,13 @@ const char* ContactTypeName(const QString& key2) {
     case TContactType::Other:
         return "other";
     }
-    return nullptr;
+    return {};
 }
 
-// pugixml reads and writes UTF-8; the file holds the system's 8-bit code page.
-QByteArray ToSystemCodePage(QByteArray utf8) {
+// pugixml reads and our writer writes UTF-8; the file holds the system's 8-bit code page.
+void ToSystemCodePage([[maybe_unused]] QByteArray& text) {
 #ifdef Q_OS_WIN
-    return QString::fromUtf8(utf8).toLocal8Bit();
-#else
-    return utf8;
+    text = QString::fromUtf8(text).toLocal8Bit();
 #endif
 }
 
@@ -123,16 +94,34 @@ QByteArray FromSystemCodePage(const QByteArray& text) {
 #endif
 }
 
-class TByteArrayWriter : public pugi::xml_writer {
-public:
-    explicit TByteArrayWriter(QByteArray& text) : text_(text) {}
-    void write(const void* data, size_t size) override {
-        text_.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+// Whether an attribute's UTF-8 text is the key, character by character; ASCII, which keys
+// mostly are, is compared without decoding.
+bool IsKey(const char* utf8, const QString& key) {
+    const QChar* characters = key.constData();
+    qsizetype i = 0;
+    for (; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == 0 || byte >= 0x80 || characters[i].unicode() >= 0x80)
+            break;
+        if (byte != characters[i].unicode())
+            return false;
     }
+    return i == key.size() ? utf8[i] == 0
+                           : QAnyStringView::equal(QUtf8StringView(utf8 + i),
+                                                   QStringView(characters + i, key.size() - i));
+}
 
-private:
-    QByteArray& text_;
-};
+// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands,
+// and that passes `test`.
+bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
+              const QString& value, const std::function<bool(pugi::xml_node)>& test = {}) {
+    for (pugi::xml_node child : parent.children(element)) {
+        const pugi::xml_attribute key = child.attribute(attribute);
+        if (key && IsKey(key.value(), value) && (!test || test(child)))
+            return true;
+    }
+    return false;
+}
 
 // The option that an element "custom1" ... "custom4" holds, or none.
 QString* CustomField(TContactOptions& options, std::string_view name) {
@@ -158,13 +147,11 @@ QString FreeSideName(const QString& path) {
 
 } // namespace
 
-TXmlModule::TXmlModule()
-    : variables_(LookupVariables()),
+TXmlModule::TXmlModule(QString localDataPath, QString userEmpID, QByteArray passphrase)
+    : localDataPath_(std::move(localDataPath)), userEmpID_(std::move(userEmpID)),
+      passphrase_(std::move(passphrase)), variables_(LookupVariables()),
       sectionByPath_("/palmdata/database[@path = $path]", &variables_),
-      sectionByUserAndPath_("/palmdata/database[@user = $user and @path = $path]", &variables_),
-      projectByPid_("project[@pid = $pid]", &variables_),
-      taskByPidAndTid_("project[@pid = $pid]/task[@tid = $tid]", &variables_),
-      infoByRef_("info[@ref = $ref]", &variables_) {}
+      sectionByUserAndPath_("/palmdata/database[@user = $user and @path = $path]", &variables_) {}
 
 TXmlModule::~TXmlModule() = default;
 
@@ -176,51 +163,50 @@ QString TXmlModule::SectionPath(const QString& databaseFolder) {
     return QLatin1String("path:") + UniversalFolder(databaseFolder);
 }
 
-QByteArray TXmlModule::DocumentText() const {
-    QByteArray text;
-    TByteArrayWriter writer(text);
-    for (pugi::xml_node node = XmlDom.first_child(); node; node = node.next_sibling()) {
-        if (!text.isEmpty())
-            text += "\r\n";
-        node.print(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
-        while (text.endsWith('\n'))
-            text.chop(1);
-    }
-    return ToSystemCodePage(std::move(text));
-}
-
 void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
     BuildDocument(databaseFolder, validation, contacts, options);
-    const QString localDataPath = CorvaModule->LocalDataPath;
-    if (!IsDirectory(localDataPath))
-        QDir().mkdir(localDataPath);
-    const QString file = PalmFile(localDataPath);
-    const QString folder = PdaFolder(localDataPath);
+    if (!IsDirectory(localDataPath_))
+        QDir().mkdir(localDataPath_);
+    const QString folder = PdaFolder(localDataPath_);
     if (!IsDirectory(folder))
         QDir().mkdir(folder);
-    TDataDocument document;
-    document.SaveToFile(file, DocumentText());
-    documentFileText_ = document.Text();
+    TDataDocument document(passphrase_);
+    document.SaveToFile(PalmFile(localDataPath_), documentText_);
+    RememberFile(document.Text());
 }
 
+void TXmlModule::RememberFile(const QByteArray& fileText) {
+    fileSize_ = fileText.size();
+    fileDigest_ = fileText.first(std::min<qsizetype>(32, fileText.size()));
+}
+
+void TXmlModule::ForgetFile() {
+    fileSize_ = -1;
+    fileDigest_.clear();
+}
+
+// The file's digest prefix covers the rest of it: a file of the same size and prefix holds the
+// same text.
 bool TXmlModule::HoldsFile(const QString& file, const QString& sectionPath) const {
-    if (documentFileText_.isEmpty() || (!builtSection_.isEmpty() && builtSection_ != sectionPath))
+    if (fileSize_ < 0 || (!builtSection_.isEmpty() && builtSection_ != sectionPath))
         return false;
     QFile text(file);
-    return text.size() == documentFileText_.size() && text.open(QIODevice::ReadOnly) &&
-           text.readAll() == documentFileText_;
+    return QFileInfo(file).isFile() && text.size() == fileSize_ && text.open(QIODevice::ReadOnly) &&
+           text.read(fileDigest_.size()) == fileDigest_;
 }
 
 void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
-    const QString file = PalmFile(CorvaModule->LocalDataPath);
+    const QString file = PalmFile(localDataPath_);
     const QString sectionPath = SectionPath(databaseFolder);
+    RequireXmlCharacters(userEmpID_);
+    RequireXmlCharacters(sectionPath);
     // A file that holds exactly the text the document was read from or written as would load as
     // the document already here: only the section rebuilt below differs, and it is rebuilt.
     if (!HoldsFile(file, sectionPath)) {
         XmlDom.reset();
-        documentFileText_.clear();
+        ForgetFile();
         builtSection_.clear();
         if (!QFile::exists(file)) {
             NewDocument();
@@ -235,25 +221,33 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
             NewDocument();
         }
     }
-    documentFileText_.clear();
+    ForgetFile();
     builtSection_ = sectionPath;
 
     const std::string path = Utf8(sectionPath);
     variables_.set(PathVariable, path.c_str());
     pugi::xml_node section = XmlDom.select_node(sectionByPath_).node();
     if (section) {
-        SetAttributeValue(section, "user", CorvaModule->UserEmpID);
+        SetAttributeValue(section, "user", userEmpID_);
     } else {
         section = AddChildElement(XmlDom.document_element(), "database");
-        AddAttribute(section, "user", CorvaModule->UserEmpID);
+        AddAttribute(section, "user", userEmpID_);
         AddAttribute(section, "path", sectionPath);
     }
     section.remove_children();
-    WriteSettings(section, options);
-    if (validation.Count() >= 2)
-        WriteClients(section, validation);
-    if (contacts.Count() >= 4)
-        WriteContacts(section, contacts);
+
+    documentText_.resize(0);
+    {
+        TXmlTextWriter writer(documentText_);
+        writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
+            WriteSettings(writer, depth, options);
+            if (validation.Count() >= 2)
+                WriteClients(writer, depth, validation);
+            if (contacts.Count() >= 4)
+                WriteContacts(writer, depth, contacts);
+        });
+    }
+    ToSystemCodePage(documentText_);
 }
 
 void TXmlModule::NewDocument() {
@@ -264,7 +258,7 @@ void TXmlModule::NewDocument() {
 }
 
 bool TXmlModule::LoadDocument(const QString& path) {
-    TDataDocument document;
+    TDataDocument document(passphrase_);
     document.LoadFromFile(path);
     if (!document.Valid())
         return false;
@@ -273,71 +267,137 @@ bool TXmlModule::LoadDocument(const QString& path) {
     if (!XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
                             pugi::parse_full, pugi::encoding_utf8))
         return false;
-    documentFileText_ = document.Text();
+    // Sections are looked up under "palmdata" and added to the root: any other root would
+    // never find what it gains.
+    const pugi::xml_node root = XmlDom.document_element();
+    if (std::string_view(root.name()) != "palmdata" ||
+        std::any_of(XmlDom.begin(), XmlDom.end(),
+                    [&](pugi::xml_node n) { return n.type() == pugi::node_element && n != root; }))
+        return false;
+    RememberFile(document.Text());
     return true;
 }
 
-void TXmlModule::WriteSettings(pugi::xml_node section, const TContactOptions& options) {
-    pugi::xml_node contactOptions =
-        AddChildElement(AddChildElement(section, "settings"), "contacts");
-    AddTextChild(AddChildElement(contactOptions, "includenote"), BoolToText(options.IncludeNote));
-    AddTextChild(AddChildElement(contactOptions, "useclientinfo"),
-                 BoolToText(options.UseClientInfo));
-    AddTextChild(AddChildElement(contactOptions, "custom1"), options.Custom1);
-    AddTextChild(AddChildElement(contactOptions, "custom2"), options.Custom2);
-    AddTextChild(AddChildElement(contactOptions, "custom3"), options.Custom3);
-    AddTextChild(AddChildElement(contactOptions, "custom4"), options.Custom4);
+void TXmlModule::WriteSettings(TXmlTextWriter& writer, unsigned depth,
+                               const TContactOptions& options) {
+    writer.Open("settings", depth);
+    writer.CloseStart();
+    writer.Open("contacts", depth + 1);
+    writer.CloseStart();
+    writer.Open("includenote", depth + 2);
+    writer.TextAndEnd("includenote", BoolToText(options.IncludeNote));
+    writer.Open("useclientinfo", depth + 2);
+    writer.TextAndEnd("useclientinfo", BoolToText(options.UseClientInfo));
+    const QString* const custom[] = {&options.Custom1, &options.Custom2, &options.Custom3,
+                                     &options.Custom4};
+    const std::string_view customNames[] = {"custom1", "custom2", "custom3", "custom4"};
+    for (int i = 0; i < 4; ++i) {
+        writer.Open(customNames[i], depth + 2);
+        writer.TextAndEnd(customNames[i], *custom[i]);
+    }
+    writer.End("contacts", depth + 1);
+    writer.End("settings", depth);
 }
 
-void TXmlModule::WriteClients(pugi::xml_node section, const TCheckTree& validation) {
-    pugi::xml_node clients = AddChildElement(section, "clients");
+namespace {
+
+// Writes an element's children: its start tag is closed before the first, and an element
+// without any is written empty.
+class TChildren {
+public:
+    TChildren(TXmlTextWriter& writer, const char* name, unsigned depth)
+        : writer_(writer), name_(name), depth_(depth) {}
+    void Next() {
+        if (!any_)
+            writer_.CloseStart();
+        any_ = true;
+    }
+    void End() {
+        if (any_)
+            writer_.End(name_, depth_);
+        else
+            writer_.CloseEmpty();
+    }
+
+private:
+    TXmlTextWriter& writer_;
+    const char* name_;
+    unsigned depth_;
+    bool any_ = false;
+};
+
+} // namespace
+
+void TXmlModule::WriteClients(TXmlTextWriter& writer, unsigned depth,
+                              const TCheckTree& validation) {
+    writer.Open("clients", depth);
+    TChildren clients(writer, "clients", depth);
     for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling()) {
-        pugi::xml_node clientElement = AddChildElement(clients, "client");
-        AddAttribute(clientElement, "cid", client->Key1());
-        AddAttribute(clientElement, "engagement", client->Key2());
+        clients.Next();
+        writer.Open("client", depth + 1);
+        writer.Attribute("cid", client->Key1());
+        writer.Attribute("engagement", client->Key2());
+        TChildren projects(writer, "client", depth + 1);
         for (TCheckTreeNode* project = client->FirstChild(); project;
              project = project->NextSibling()) {
             if (!project->Checked())
                 continue;
-            pugi::xml_node projectElement = AddChildElement(clientElement, "project");
-            AddAttribute(projectElement, "pid", project->Key1());
-            for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
-                if (task->Checked())
-                    AddAttribute(AddChildElement(projectElement, "task"), "tid", task->Key1());
+            projects.Next();
+            writer.Open("project", depth + 2);
+            writer.Attribute("pid", project->Key1());
+            TChildren tasks(writer, "project", depth + 2);
+            for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling()) {
+                if (!task->Checked())
+                    continue;
+                tasks.Next();
+                writer.Open("task", depth + 3);
+                writer.Attribute("tid", task->Key1());
+                writer.CloseEmpty();
+            }
+            tasks.End();
         }
+        projects.End();
     }
+    clients.End();
 }
 
-void TXmlModule::WriteContacts(pugi::xml_node section, const TCheckTree& contacts) {
-    pugi::xml_node contactsElement = AddChildElement(section, "contacts");
+void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCheckTree& contacts) {
+    writer.Open("contacts", depth);
+    TChildren clients(writer, "contacts", depth);
     TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
     for (; client; client = client->NextSibling()) {
-        pugi::xml_node contactElement = AddChildElement(contactsElement, "contact");
-        AddAttribute(contactElement, "cid", client->Key1());
-        AddAttribute(contactElement, "engagement", client->Key2());
+        clients.Next();
+        writer.Open("contact", depth + 1);
+        writer.Attribute("cid", client->Key1());
+        writer.Attribute("engagement", client->Key2());
+        TChildren entries(writer, "contact", depth + 1);
         for (TCheckTreeNode* entry = client->FirstChild(); entry; entry = entry->NextSibling()) {
             if (!entry->Checked())
                 continue;
-            pugi::xml_node info = AddChildElement(contactElement, "info");
-            if (const char* type = ContactTypeName(entry->Key2()))
-                AddAttribute(info, "type", type);
-            AddAttribute(info, "ref", entry->Key1());
+            entries.Next();
+            writer.Open("info", depth + 2);
+            if (const std::string_view type = ContactTypeName(entry->Key2()); !type.empty())
+                writer.Attribute("type", type);
+            writer.Attribute("ref", entry->Key1());
+            writer.CloseEmpty();
         }
+        entries.End();
     }
+    clients.End();
 }
 
 void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& validation,
                                TCheckTree& contacts, TContactOptions& options) {
-    const QString file = PalmFile(CorvaModule->LocalDataPath);
+    const QString file = PalmFile(localDataPath_);
     if (!QFile::exists(file))
         return;
     XmlDom.reset();
-    documentFileText_.clear();
+    ForgetFile();
     builtSection_.clear();
     if (!LoadDocument(file))
         return;
-    const std::string user = Utf8(CorvaModule->UserEmpID);
+    const std::string user = Utf8(userEmpID_);
     const std::string path = Utf8(SectionPath(databaseFolder));
     variables_.set(UserVariable, user.c_str());
     variables_.set(PathVariable, path.c_str());
@@ -345,26 +405,27 @@ void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& valida
     if (!section)
         return;
 
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsTable& clients = CorvaModule->tblClients;
     clients.SetIndexName(QStringLiteral("PRIMARY"));
     clients.Open();
-    struct TCloseTable {
-        TAdsTable& table;
-        ~TCloseTable() { table.Close(); }
-    } closeTable{clients};
+    const auto closeTable = qScopeGuard([&] { clients.Close(); });
 
-    ForEachSavedClient(section.child("clients"), "client",
-                       [&](pugi::xml_node client, const QString& id, const QString& engagement) {
-                           RestoreProjectChecks(
-                               client, AddValidationClient(validation, ClientName(id, engagement),
-                                                           id, engagement, false));
-                       });
-    ForEachSavedClient(section.child("contacts"), "contact",
-                       [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
-                           RestoreContactChecks(
-                               contact, AddContactClient(contacts, ClientName(id, engagement), id,
+    for (pugi::xml_node list : section.children("clients"))
+        ForEachSavedClient(
+            list, "client",
+            [&](pugi::xml_node client, const QString& id, const QString& engagement) {
+                RestoreProjectChecks(client,
+                                     AddValidationClient(validation, ClientName(id, engagement), id,
                                                          engagement, false));
-                       });
+            });
+    for (pugi::xml_node list : section.children("contacts"))
+        ForEachSavedClient(
+            list, "contact",
+            [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
+                RestoreContactChecks(contact, AddContactClient(contacts, ClientName(id, engagement),
+                                                               id, engagement, false));
+            });
     for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
         if (option.type() != pugi::node_element)
             continue;
@@ -401,15 +462,13 @@ QString TXmlModule::ClientName(const QString& clientId, const QString& engagemen
 
 void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node) {
     for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        const std::string key = Utf8(child->Key1());
         if (child->Level() == 2) {
-            variables_.set(PidVariable, key.c_str());
-            child->SetChecked(static_cast<bool>(client.select_node(projectByPid_)));
+            child->SetChecked(HasChild(client, "project", "pid", child->Key1()));
         } else if (child->Level() == 3) {
-            const std::string pid = Utf8(child->Parent()->Key1());
-            variables_.set(PidVariable, pid.c_str());
-            variables_.set(TidVariable, key.c_str());
-            child->SetChecked(static_cast<bool>(client.select_node(taskByPidAndTid_)));
+            child->SetChecked(HasChild(client, "project", "pid", child->Parent()->Key1(),
+                                       [&](pugi::xml_node project) {
+                                           return HasChild(project, "task", "tid", child->Key1());
+                                       }));
         } else {
             child->SetChecked(false);
         }
@@ -420,11 +479,8 @@ void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* nod
 
 void TXmlModule::RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node) {
     for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 1) {
-            const std::string ref = Utf8(child->Key1());
-            variables_.set(RefVariable, ref.c_str());
-            child->SetChecked(static_cast<bool>(contact.select_node(infoByRef_)));
-        }
+        if (child->Level() == 1)
+            child->SetChecked(HasChild(contact, "info", "ref", child->Key1()));
         if (child->HasChildren())
             RestoreContactChecks(contact, child);
     }

@@ -2,6 +2,7 @@
 
 #include "AppTypes.h"
 
+#include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
 
@@ -9,13 +10,16 @@
 
 class TCheckTree;
 class TCheckTreeNode;
+class TXmlTextWriter;
 
 // The user's handheld selection in "palm.dat": one section per database folder, with the
 // validation clients and their checked projects and tasks, the contact clients and their
 // checked entries, and the contact options.
 class TXmlModule {
 public:
-    TXmlModule();
+    // The selection of `userEmpID` in the handheld data file of `localDataPath`, protected with
+    // `passphrase`.
+    TXmlModule(QString localDataPath, QString userEmpID, QByteArray passphrase);
     ~TXmlModule();
     TXmlModule(const TXmlModule&) = delete;
     TXmlModule& operator=(const TXmlModule&) = delete;
@@ -34,19 +38,20 @@ public:
     static QString PalmFile(const QString& localDataPath);
     // The section key of a database folder.
     static QString SectionPath(const QString& databaseFolder);
-    // The document as it goes to the container: its top-level nodes one after another,
-    // separated by CR LF, formatted, in the system's 8-bit code page.
-    QByteArray DocumentText() const;
 
 private:
+    // Sets documentText_ to the document as it goes to the container: its top-level nodes one
+    // after another, separated by CR LF, formatted, in the system's 8-bit code page. The section
+    // is written straight from the trees.
     void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                        const TCheckTree& contacts, const TContactOptions& options);
     void NewDocument();
-    // False when the file is not a valid container or its content does not parse.
+    // False when the file is not a valid container, its content does not parse, or its root is
+    // not a "palmdata" element alone.
     bool LoadDocument(const QString& path);
-    void WriteSettings(pugi::xml_node section, const TContactOptions& options);
-    void WriteClients(pugi::xml_node section, const TCheckTree& validation);
-    void WriteContacts(pugi::xml_node section, const TCheckTree& contacts);
+    void WriteSettings(TXmlTextWriter& writer, unsigned depth, const TContactOptions& options);
+    void WriteClients(TXmlTextWriter& writer, unsigned depth, const TCheckTree& validation);
+    void WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCheckTree& contacts);
     void RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node);
     void RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node);
     QString ClientName(const QString& clientId, const QString& engagement);
@@ -54,20 +59,28 @@ private:
         pugi::xml_node list, const char* element,
         const std::function<void(pugi::xml_node, const QString&, const QString&)>& load);
     bool HoldsFile(const QString& file, const QString& sectionPath) const;
+    void RememberFile(const QByteArray& fileText);
+    void ForgetFile();
+
+    const QString localDataPath_;
+    const QString userEmpID_;
+    const QByteArray passphrase_;
 
     pugi::xml_document XmlDom;
-    // The file text that XmlDom was read from or written as; empty when it may differ.
-    QByteArray documentFileText_;
-    // The section that XmlDom holds as built here rather than as read.
+    // The size and digest prefix of the file text that XmlDom was read from or written as; a
+    // size of -1 when it may differ.
+    qsizetype fileSize_ = -1;
+    QByteArray fileDigest_;
+    // The text of the last save, kept so that the next one reuses its memory.
+    QByteArray documentText_;
+    // The section that XmlDom holds empty since its content was written from the trees straight
+    // into the file; only a save of the same section can build on XmlDom then.
     QString builtSection_;
 
     // Values that lookups compare go to XPath as variables, never into the query text.
     pugi::xpath_variable_set variables_;
     pugi::xpath_query sectionByPath_;
     pugi::xpath_query sectionByUserAndPath_;
-    pugi::xpath_query projectByPid_;
-    pugi::xpath_query taskByPidAndTid_;
-    pugi::xpath_query infoByRef_;
 };
 
 // The XML module of the running call, or null between calls.

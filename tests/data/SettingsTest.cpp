@@ -96,3 +96,14 @@ TEST(Settings, RefusesASecretInAFileOthersCanRead) {
                                     QFileDevice::ReadOther);
     EXPECT_EQ(ReadLocalDataPath(), QStringLiteral("/x"));
 }
+
+TEST(Settings, MissingOrEmptyHandheldPassphraseIsAConfigurationError) {
+    for (const QVariantMap& settings :
+         {QVariantMap{}, QVariantMap{{QStringLiteral("HandheldPassphrase"), QString()}}}) {
+        WriteTestSettings(settings);
+        const QString message = ThrownMessage<EConfigError>([] { ReadHandheldPassphrase(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("\"HandheldPassphrase\"")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(SettingsLocation())) << message.toStdString();
+    }
+}

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
@@ -42,7 +43,10 @@ QString PrefFileIn(const QTemporaryDir& local) {
 
 class EntryTest : public ::testing::Test {
 protected:
-    void SetUp() override { WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}}); }
+    void SetUp() override {
+        WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("entry-phrase")}});
+    }
     void TearDown() override { WriteTestSettings({}); }
 
     QString PrefFile() const { return PrefFileIn(local); }
@@ -83,6 +87,17 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     // Each call shows the selection dialog modally.
     EXPECT_EQ(answerer.Dialogs(),
               (QStringList{QStringLiteral("frmSelection"), QStringLiteral("frmSelection")}));
+    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(EntryTest, AMissingPassphraseIsSaidOnceAndEndsTheCall) {
+    TTempFirm firm;
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}});
+    TModalAnswerer answerer;
+    Call(firm.Folder());
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("\"HandheldPassphrase\"")))
+        << answerer.Texts().first().toStdString();
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
 }
 
@@ -175,7 +190,8 @@ protected:
 
     void SetUp() override {
         WriteSettingsFile(SettingsFileIn(config_.path()),
-                          {{QStringLiteral("LocalDataPath"), local_.path()}});
+                          {{QStringLiteral("LocalDataPath"), local_.path()},
+                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("host-phrase")}});
         environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
@@ -263,8 +279,8 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
     EXPECT_TRUE(run.err.contains(
         QStringLiteral("Norvane Handheld: Save changes to data selection? (answered Yes)")))
         << run.err.toStdString();
-    // Yes saved: the save reached the container, which these settings give no passphrase.
-    EXPECT_TRUE(run.err.contains(QStringLiteral("\"HandheldPassphrase\" is missing")))
+    // Yes saved the selection.
+    EXPECT_TRUE(QFile::exists(QFileInfo(PrefFile()).dir().filePath(QStringLiteral("palm.dat"))))
         << run.err.toStdString();
 }
 

@@ -7,13 +7,12 @@
 #include <QTest>
 
 void SelectionFixture::SetUp() {
-    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                       {QStringLiteral("HandheldPassphrase"), Passphrase}});
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}});
     module = std::make_unique<TConnectedModule>(firm.Folder());
     (*module)->UserEmpID = QStringLiteral("E001");
     (*module)->ProjectCondition = QStringLiteral("1 = 1");
     (*module)->TaskCondition = QStringLiteral("1 = 1");
-    xml = std::make_unique<TXmlModule>();
+    xml = std::make_unique<TXmlModule>(local.path(), (*module)->UserEmpID, Passphrase.toUtf8());
     XmlModule = xml.get();
 }
 

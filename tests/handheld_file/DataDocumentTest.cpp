@@ -3,9 +3,6 @@
 #include "ContainerTestData.h"
 #include "Exception.h"
 #include "LbBlowfish.h"
-#include "Settings.h"
-#include "TestSettings.h"
-#include "ThrownMessage.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -270,25 +267,5 @@ TEST(DataDocument, AnyChangedCharacterMakesTheTextInvalid) {
             document.Decode(text);
             EXPECT_FALSE(document.Valid()) << "position " << at << " '" << replacement << "'";
         }
-    }
-}
-
-TEST(DataDocument, PassphraseComesFromTheSettings) {
-    WriteTestSettings(
-        {{QStringLiteral("HandheldPassphrase"), QString::fromLatin1(TestPassphrase)}});
-    TDataDocument document;
-    document.Decode(SevenText);
-    EXPECT_TRUE(document.Valid());
-    EXPECT_EQ(document.Content(), "ABCDEFG");
-}
-
-TEST(DataDocument, MissingOrEmptyPassphraseIsAConfigurationError) {
-    for (const QVariantMap& settings :
-         {QVariantMap{}, QVariantMap{{QStringLiteral("HandheldPassphrase"), QString()}}}) {
-        WriteTestSettings(settings);
-        const QString message = ThrownMessage<EConfigError>([] { TDataDocument document; });
-        EXPECT_TRUE(message.contains(QStringLiteral("\"HandheldPassphrase\"")))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(SettingsLocation())) << message.toStdString();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -130,7 +132,8 @@ TEST_F(PalmDat, EncodeFailuresExitWithTwo) {
     const QString out = PathOf(QStringLiteral("missing-folder/palm.dat"));
     const TRun unwritable = RunWithPassphrase({QStringLiteral("encode"), in, out});
     EXPECT_EQ(unwritable.exitCode, 2);
-    EXPECT_EQ(unwritable.err, "Cannot create file " + QFile::encodeName(out) + '\n');
+    EXPECT_EQ(unwritable.err,
+              "Cannot create file " + QFile::encodeName(out) + ": " + std::strerror(ENOENT) + '\n');
 
     const QString missing = PathOf(QStringLiteral("missing.xml"));
     const TRun unreadable =

@@ -36,14 +36,26 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
     }
 
-    // Saves `plain` over the file at `path`, which must fail with EFileError and leave `oldText`
-    // in place; returns the error's message.
-    QString FailToReplace(const QString& path, const QByteArray& oldText, const QByteArray& plain) {
+    // A document whose last save succeeded, to a file since removed.
+    TDataDocument SavedDocument() const {
         TDataDocument document = KnownAnswerDocument();
+        document.SaveToFile(PathOf(QStringLiteral("earlier.dat")), "earlier");
+        QFile::remove(PathOf(QStringLiteral("earlier.dat")));
+        return document;
+    }
+
+    // Saves `plain` over the file at `path` with a SavedDocument(), which must fail with
+    // EFileError and leave `oldText` in place; returns the error's message. The document keeps
+    // the name and text of its last save that succeeded.
+    QString FailToReplace(TDataDocument document, const QString& path, const QByteArray& oldText,
+                          const QByteArray& plain) {
+        const QString earlier = document.FileName();
+        const QByteArray earlierText = document.Text();
         const QString message =
             ThrownMessage<EFileError>([&] { document.SaveToFile(path, plain); });
         EXPECT_EQ(ReadFile(path), oldText) << "the old file was changed";
-        EXPECT_EQ(document.FileName(), path);
+        EXPECT_EQ(document.FileName(), earlier);
+        EXPECT_EQ(document.Text(), earlierText);
         return message;
     }
 
@@ -120,15 +132,21 @@ TEST_F(SaveToFile, NewFileIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
     EXPECT_EQ(ReadFile(replaced), KnownAnswerDocument().Encode("new"));
 }
 
-TEST_F(SaveToFile, CannotCreateNamesThePath) {
+TEST_F(SaveToFile, CannotCreateNamesThePathAndTheReason) {
     WriteTestFile(PathOf(QStringLiteral("plain-file")), "not a folder");
-    for (const QString& path : {PathOf(QStringLiteral("plain-file/palm.dat")),
-                                PathOf(QStringLiteral("missing-folder/palm.dat"))}) {
+    const struct {
+        QString path;
+        int reason;
+    } cases[] = {{PathOf(QStringLiteral("plain-file/palm.dat")), ENOTDIR},
+                 {PathOf(QStringLiteral("missing-folder/palm.dat")), ENOENT}};
+    for (const auto& c : cases) {
         TDataDocument document = KnownAnswerDocument();
-        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.SaveToFile(path, "x"); }),
-                  QStringLiteral("Cannot create file %1").arg(path))
-            << path.toStdString();
-        EXPECT_EQ(document.FileName(), path);
+        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.SaveToFile(c.path, "x"); }),
+                  QStringLiteral("Cannot create file %1: %2")
+                      .arg(c.path, QString::fromLocal8Bit(std::strerror(c.reason))))
+            << c.path.toStdString();
+        EXPECT_EQ(document.FileName(), QString());
+        EXPECT_EQ(document.Text(), QByteArray());
     }
 }
 
@@ -144,13 +162,15 @@ TEST_F(SaveToFile, FolderThatCannotBeWrittenKeepsTheOldFile) {
     ChangeMode(folder, 0555);
 
     QString message;
+    TDataDocument saved = SavedDocument();
     {
         const TUnprivileged unprivileged;
         if (!unprivileged.Unprivileged())
             GTEST_SKIP() << "cannot give up the superuser's rights";
-        message = FailToReplace(path, oldText, "new selection");
+        message = FailToReplace(saved, path, oldText, "new selection");
     }
-    EXPECT_EQ(message, QStringLiteral("Cannot create file %1").arg(path));
+    EXPECT_EQ(message, QStringLiteral("Cannot create file %1: %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(EACCES))));
     ChangeMode(folder, 0755);
 }
 
@@ -162,10 +182,11 @@ TEST_F(SaveToFile, WriteFailingMidwayKeepsTheOldFileAndLeavesNothingBehind) {
     // A text that fits Qt's write buffer fails when flushed, a larger one while written.
     for (const qsizetype plainSize : {300, 64 * 1024}) {
         QString message;
+        TDataDocument saved = SavedDocument();
         {
             const TFileSizeLimit limit(128);
             ASSERT_TRUE(limit.Active());
-            message = FailToReplace(path, oldText, SamplePlaintext(plainSize));
+            message = FailToReplace(saved, path, oldText, SamplePlaintext(plainSize));
         }
         EXPECT_EQ(message, QStringLiteral("Cannot write file %1: %2. Nothing was changed.")
                                .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
@@ -181,4 +202,30 @@ TEST(LoadFromFile, MissingFileNamesThePath) {
               QStringLiteral("Cannot open file %1").arg(path));
     EXPECT_EQ(document.FileName(), path);
     EXPECT_FALSE(document.Valid());
+}
+
+// A folder, a pipe, a device or a link to one is no file to read: reading one would never end
+// or never come.
+TEST(LoadFromFile, WhatIsNotARegularFileCannotBeOpened) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = dir.filePath(QStringLiteral("link-to-fifo"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString linkToDevice = dir.filePath(QStringLiteral("link-to-null"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), linkToDevice));
+    for (const QString& path :
+         {dir.path(), fifo, linkToFifo, QStringLiteral("/dev/null"), linkToDevice}) {
+        TDataDocument document(TestPassphrase);
+        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.LoadFromFile(path); }),
+                  QStringLiteral("Cannot open file %1").arg(path));
+    }
+    // A link to a regular file is read as that file.
+    const QString file = dir.filePath(QStringLiteral("palm.dat"));
+    KnownAnswerDocument().SaveToFile(file, "linked");
+    const QString linkToFile = dir.filePath(QStringLiteral("link-to-file"));
+    ASSERT_TRUE(QFile::link(file, linkToFile));
+    TDataDocument document(TestPassphrase);
+    document.LoadFromFile(linkToFile);
+    EXPECT_EQ(document.Content(), "linked");
 }

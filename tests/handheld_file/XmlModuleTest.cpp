@@ -1,17 +1,26 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
+#include "Exception.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
+#include "ThrownMessage.h"
 #include "TreeFunctions.h"
 #include "UniversalPath.h"
 #include "dmXml.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -21,9 +30,8 @@ const QByteArray Passphrase = "xml-module-test-passphrase";
 class XmlModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteTestSettings(
-            {{QStringLiteral("LocalDataPath"), local.path()},
-             {QStringLiteral("HandheldPassphrase"), QString::fromLatin1(Passphrase)}});
+        // The module is given everything it needs: it reads no settings.
+        WriteTestSettings({});
         AddClient(QStringLiteral("C1"), QStringLiteral("E1"), QStringLiteral("Acme"));
         AddClient(QStringLiteral("C2"), QStringLiteral("E1"), QStringLiteral("Baker"));
         AddClient(QStringLiteral("C3"), QStringLiteral("E1"), QStringLiteral("Crane"));
@@ -53,7 +61,6 @@ protected:
                                 .LastName = QStringLiteral("Ray")});
         }
         module = std::make_unique<TConnectedModule>(firm.Folder());
-        (*module)->UserEmpID = QStringLiteral("E001");
     }
     void TearDown() override {
         module.reset();
@@ -91,10 +98,14 @@ protected:
 
     QString SectionPath() const { return TXmlModule::SectionPath(firm.Folder()); }
 
-    void Save() { xml.SaveSelection(firm.Folder(), validation, contacts, options); }
+    std::unique_ptr<TXmlModule> ModuleOf(const QString& user) const {
+        return std::make_unique<TXmlModule>(local.path(), user, Passphrase);
+    }
+
+    void Save() { xml->SaveSelection(firm.Folder(), validation, contacts, options); }
 
     void Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
-        xml.LoadSelection(firm.Folder(), v, c, o);
+        xml->LoadSelection(firm.Folder(), v, c, o);
     }
 
     TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
@@ -111,7 +122,7 @@ protected:
     TCheckTree validation;
     TCheckTree contacts;
     TContactOptions options;
-    TXmlModule xml;
+    std::unique_ptr<TXmlModule> xml = ModuleOf(QStringLiteral("E001"));
 };
 
 } // namespace
@@ -225,7 +236,7 @@ TEST_F(XmlModuleTest, SavingTakesOverTheFoldersSectionAndKeepsTheOthers) {
                  "Z");
 
     // The previous owner of the section now finds nothing.
-    (*module)->UserEmpID = QStringLiteral("A");
+    xml = ModuleOf(QStringLiteral("A"));
     TCheckTree v, c;
     TContactOptions o;
     Load(v, c, o);
@@ -275,7 +286,7 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
     EXPECT_FALSE((*module)->tblClients.Active());
     EXPECT_EQ((*module)->tblClients.IndexName(), QStringLiteral("PRIMARY"));
 
-    xml.SaveSelection(firm.Folder(), loadedValidation, loadedContacts, loadedOptions);
+    xml->SaveSelection(firm.Folder(), loadedValidation, loadedContacts, loadedOptions);
     EXPECT_EQ(SavedText(), first);
 }
 
@@ -297,7 +308,7 @@ TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
                         .Engagement = odd,
                         .ReferenceNumber = odd,
                         .FirstName = QStringLiteral("Zoë")});
-    (*module)->UserEmpID = QStringLiteral("Jürgen\"'");
+    xml = ModuleOf(QStringLiteral("Jürgen\"'"));
 
     TCheckTreeNode* client =
         AddValidationClient(validation, QStringLiteral("Odd"), odd, odd, false);
@@ -453,4 +464,248 @@ TEST_F(XmlModuleTest, ASaveReadsAFileThatChangedSinceTheModuleReadOrWroteIt) {
     pugi::xml_document again;
     Section(again);
     EXPECT_TRUE(again.child("palmdata").find_child_by_attribute("database", "user", "W3"));
+}
+
+TEST_F(XmlModuleTest, AFileWhoseRootIsNotPalmdataIsKeptBesideAndANewDocumentStarted) {
+    const QByteArray roots[] = {
+        QStringLiteral("<other><database user=\"E001\" path=\"%1\"/></other>")
+            .arg(SectionPath())
+            .toUtf8(),
+        "<palmdata version=\"5.3\"/><palmdata version=\"9\"/>",
+        "<!-- only a comment --><?pi?>",
+    };
+    for (const QByteArray& content : roots) {
+        QDir(local.path() + QStringLiteral("/PDA")).removeRecursively();
+        WritePalmFile(content);
+        AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                            QStringLiteral("E1"), false);
+        TCheckTree v, c;
+        TContactOptions o;
+        Load(v, c, o);
+        EXPECT_EQ(v.Count(), 0) << content.constData();
+
+        Save();
+        Save();
+        TDataDocument kept(Passphrase);
+        kept.LoadFromFile(PalmFile() + QStringLiteral(".unreadable"));
+        EXPECT_EQ(kept.Content(), content);
+        EXPECT_FALSE(QFile::exists(PalmFile() + QStringLiteral(".unreadable.2")));
+        pugi::xml_document document;
+        ASSERT_TRUE(Section(document).child("clients")) << content.constData();
+        EXPECT_EQ(
+            std::distance(document.child("palmdata").begin(), document.child("palmdata").end()), 1);
+        Load(v, c, o);
+        EXPECT_EQ(v.Count(), validation.Count()) << content.constData();
+    }
+}
+
+TEST_F(XmlModuleTest, ADeeplyNestedFileIsWrittenBackWithoutGrowing) {
+    // Another user's section nested 10,000 levels deep, about 70 KB.
+    constexpr int Depth = 10000;
+    QByteArray deep = "<?xml version=\"1.0\"?>\r\n<palmdata version=\"5.3\">"
+                      "<database user=\"W2\" path=\"path:/elsewhere\">";
+    for (int i = 0; i < Depth; ++i)
+        deep += "<a>";
+    deep += "x";
+    for (int i = 0; i < Depth; ++i)
+        deep += "</a>";
+    deep += "</database></palmdata>";
+    WritePalmFile(deep);
+    Save();
+    const QByteArray once = SavedText();
+    EXPECT_LT(once.size(), deep.size() + 1000);
+    Save();
+    EXPECT_EQ(SavedText(), once);
+
+    // Below the depth of a task nothing is indented; all of it stays.
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_buffer(once.constData(), static_cast<size_t>(once.size())));
+    pugi::xml_node node = document.child("palmdata").child("database");
+    int depth = 0;
+    while (node.child("a")) {
+        node = node.child("a");
+        ++depth;
+    }
+    EXPECT_EQ(depth, Depth);
+    EXPECT_STREQ(node.child_value(), "x");
+    EXPECT_TRUE(once.startsWith("<?xml version=\"1.0\"?>\r\n"
+                                "<palmdata version=\"5.3\">\n"
+                                "  <database user=\"W2\" path=\"path:/elsewhere\">\n"
+                                "    <a>\n"
+                                "      <a>\n"
+                                "        <a>\n"
+                                "          <a><a><a>"))
+        << once.left(300).constData();
+}
+
+TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
+    WritePalmFile(QStringLiteral("<palmdata version=\"5.3\"><database user=\"E001\" path=\"%1\">"
+                                 "<clients><client cid=\"C1\" engagement=\"E1\"/></clients>"
+                                 "<contacts><contact cid=\"C1\" engagement=\"E1\"/></contacts>"
+                                 "<clients><client cid=\"C2\" engagement=\"E1\"/></clients>"
+                                 "<contacts><contact cid=\"C3\" engagement=\"E1\"/></contacts>"
+                                 "</database></palmdata>")
+                      .arg(SectionPath())
+                      .toUtf8());
+    Load(validation, contacts, options);
+    QStringList validationClients, contactClients;
+    for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
+         client = client->NextSibling())
+        validationClients << client->Key1();
+    for (TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
+         client; client = client->NextSibling())
+        contactClients << client->Key1();
+    EXPECT_EQ(validationClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
+    EXPECT_EQ(contactClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C3")}));
+}
+
+TEST_F(XmlModuleTest, LoadingReadsOneSnapshotOfTheFirm) {
+    TCheckTreeNode* acme = AddValidationClient(validation, QStringLiteral("Acme"),
+                                               QStringLiteral("C1"), QStringLiteral("E1"), false);
+    Child(acme, QStringLiteral("P1"))->SetChecked(true);
+    Save();
+
+    // While the load runs, the firm's writer waits for it.
+    firm.Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    bool writerWaited = false;
+    TCheckTree v, c;
+    TContactOptions o;
+    v.OnToggleCheckbox = [&](TCheckTreeNode*) {
+        try {
+            firm.Db.AddClient(
+                {.ClientID = QStringLiteral("NEW"), .Engagement = QStringLiteral("E1")});
+        } catch (const std::exception&) {
+            writerWaited = true;
+        }
+    };
+    Load(v, c, o);
+    EXPECT_TRUE(writerWaited);
+    v.OnToggleCheckbox = nullptr;
+    // Afterwards it writes.
+    firm.Db.AddClient({.ClientID = QStringLiteral("LATER"), .Engagement = QStringLiteral("E1")});
+}
+
+namespace {
+
+// What a strict XML 1.0 reader (Python's expat) reads from a text: its elements in order, each
+// with its attributes and the text directly inside it. Fails the test when the reader refuses
+// the text or cannot run.
+QJsonArray StrictlyRead(const QByteArray& text) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "python3 is needed to read the file with a strict XML reader; install it";
+        return {};
+    }
+    const char* const script = R"(
+import json, sys, xml.parsers.expat
+elements, open_ = [], []
+def start(name, attributes):
+    elements.append({'name': name, 'attributes': attributes, 'text': ''})
+    open_.append(elements[-1])
+def end(name):
+    open_.pop()
+def text(data):
+    if open_:
+        open_[-1]['text'] += data
+parser = xml.parsers.expat.ParserCreate()
+parser.StartElementHandler, parser.EndElementHandler = start, end
+parser.CharacterDataHandler = text
+try:
+    parser.Parse(sys.stdin.buffer.read(), True)
+except xml.parsers.expat.ExpatError as e:
+    sys.stderr.write(str(e))
+    sys.exit(1)
+json.dump(elements, sys.stdout)
+)";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
+    process.write(text);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "the strict reader refused the file: "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+}
+
+QJsonObject FirstElement(const QJsonArray& elements, const QString& name) {
+    for (const QJsonValue& element : elements)
+        if (element[QStringLiteral("name")] == name)
+            return element.toObject();
+    ADD_FAILURE() << "no element " << name.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST_F(XmlModuleTest, AStrictReaderReadsWhatWasSaved) {
+    const QString key = QStringLiteral("K&<>\"'\t\r\n é😀");
+    firm.Db.AddClient({.ClientID = key, .Engagement = QStringLiteral("E1"), .Name1 = key});
+    WritePalmFile("<palmdata version=\"5.3\"><database user=\"W2\" path=\"path:/elsewhere\">"
+                  "<note>kept&#13;as&#10;is</note></database></palmdata>");
+    xml = ModuleOf(QStringLiteral("U\r1"));
+    AddValidationClient(validation, key, key, QStringLiteral("E1"), false);
+    options.Custom1 = QStringLiteral("line one\r\nline two\rthree & <four>");
+    Save();
+
+    const QJsonArray elements = StrictlyRead(SavedText());
+    EXPECT_EQ(FirstElement(elements, QStringLiteral("note"))[QStringLiteral("text")],
+              QStringLiteral("kept\ras\nis"));
+    EXPECT_EQ(FirstElement(elements, QStringLiteral("custom1"))[QStringLiteral("text")],
+              options.Custom1);
+    EXPECT_EQ(
+        FirstElement(elements,
+                     QStringLiteral("client"))[QStringLiteral("attributes")][QStringLiteral("cid")],
+        key);
+    QStringList users;
+    for (const QJsonValue& element : elements)
+        if (element[QStringLiteral("name")] == QStringLiteral("database"))
+            users << element[QStringLiteral("attributes")][QStringLiteral("user")].toString();
+    EXPECT_EQ(users, (QStringList{QStringLiteral("W2"), QStringLiteral("U\r1")}));
+
+    TCheckTree v, c;
+    TContactOptions o;
+    Load(v, c, o);
+    EXPECT_EQ(o.Custom1, options.Custom1);
+    ASSERT_EQ(v.Count(), 2);
+    EXPECT_EQ(v.FirstNode()->FirstChild()->Key1(), key);
+}
+
+// XML 1.0 has no way to write these characters, not even as references: a file holding one would
+// be refused whole by a strict reader, so the save is refused and names the value.
+TEST_F(XmlModuleTest, AValueThatXmlCannotHoldRefusesTheSaveAndKeepsTheFile) {
+    Save();
+    const QByteArray before = SavedText();
+    const QString bad[] = {QStringLiteral("A\x01"), QStringLiteral("B") + QChar(0xFFFE),
+                           QStringLiteral("C") + QChar(0xD800)};
+    for (const QString& value : bad) {
+        const struct {
+            const char* name;
+            std::function<void()> set;
+        } places[] = {
+            {"client ID",
+             [&] {
+                 AddValidationClient(validation, value, value, value, false);
+             }},
+            {"user",
+             [&] {
+                 xml = ModuleOf(value);
+             }},
+            {"custom text",
+             [&] {
+                 options.Custom3 = value;
+             }},
+        };
+        for (const auto& place : places) {
+            validation.Clear();
+            options = {};
+            xml = ModuleOf(QStringLiteral("E001"));
+            place.set();
+            const QString message = ThrownMessage<Exception>([&] { Save(); });
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The selection cannot be saved")))
+                << place.name << ": " << message.toStdString();
+            EXPECT_EQ(SavedText(), before) << place.name;
+        }
+    }
 }

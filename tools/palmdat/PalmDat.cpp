@@ -2,6 +2,7 @@
 // synchronisation side.
 #include "DataDocument.h"
 #include "Exception.h"
+#include "Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -112,9 +113,9 @@ int Run(const QCoreApplication& app) {
         return UsageError(parser,
                           QStringLiteral("Wrong number of file names for %1.").arg(command));
 
-    TDataDocument document = parser.isSet(passphraseFile)
-                                 ? TDataDocument(ReadPassphraseFile(parser.value(passphraseFile)))
-                                 : TDataDocument();
+    TDataDocument document(parser.isSet(passphraseFile)
+                               ? ReadPassphraseFile(parser.value(passphraseFile))
+                               : ReadHandheldPassphrase());
     if (command == QStringLiteral("decode"))
         return Decode(document, arguments[1]);
     if (command == QStringLiteral("encode"))
