@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <utility>
+
 namespace {
 
 QString Quoted(const QString& identifier) {
@@ -156,10 +158,67 @@ void TAdsTable::Open() {
         rows_.push_back(std::move(row));
     }
     active_ = true;
+    for (position_ = 0; position_ < static_cast<qsizetype>(rows_.size()); ++position_) {
+        Calculate();
+        QStringList values;
+        for (const TCalcField& field : calcFields_)
+            values.append(field.Value);
+        calcRows_.push_back(values);
+    }
+    position_ = 0;
+    const int disabled = controlsDisabled_;
+    controlsDisabled_ = 1;
     First();
+    controlsDisabled_ = disabled;
+    NotifyOpened();
+}
+
+void TAdsTable::NotifyOpened() {
+    if (controlsDisabled_ > 0) {
+        pendingOpened_ = true;
+        return;
+    }
+    for (TAdsTableObserver* observer : observers_)
+        observer->TableOpened();
+}
+
+void TAdsTable::NotifyClosed() {
+    if (controlsDisabled_ > 0) {
+        pendingOpened_ = true;
+        return;
+    }
+    for (TAdsTableObserver* observer : observers_)
+        observer->TableClosed();
+}
+
+void TAdsTable::NotifyMoved() {
+    if (controlsDisabled_ > 0) {
+        pendingMoved_ = true;
+        return;
+    }
+    for (TAdsTableObserver* observer : observers_)
+        observer->CurrentRowChanged(RecNo());
+}
+
+void TAdsTable::SetRecNo(int row) {
+    if (row < 0 || row >= RecordCount())
+        throw EDatabaseError(QStringLiteral("Row out of range."));
+    MoveTo(row);
+}
+
+TField TAdsTable::FieldAt(int row, const QString& name) const {
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return TField(rows_[static_cast<size_t>(row)].at(i));
+    for (size_t i = 0; i < calcFields_.size(); ++i)
+        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return TField(calcRows_[static_cast<size_t>(row)].at(static_cast<qsizetype>(i)));
+    throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
 void TAdsTable::Close() {
+    const bool wasActive = active_;
+    calcRows_.clear();
     active_ = false;
     eof_ = true;
     position_ = 0;
@@ -169,6 +228,8 @@ void TAdsTable::Close() {
     columns_.clear();
     findKeyStatement_.reset();
     findNearestStatement_.reset();
+    if (wasActive)
+        NotifyClosed();
 }
 
 void TAdsTable::ReleaseStatements() {
@@ -176,9 +237,15 @@ void TAdsTable::ReleaseStatements() {
 }
 
 void TAdsTable::MoveTo(qsizetype position) {
+    const bool moved = position_ != position || eof_;
     position_ = position;
     eof_ = false;
-    Calculate();
+    for (size_t i = 0;
+         i < calcFields_.size() && position_ < static_cast<qsizetype>(calcRows_.size()); ++i)
+        calcFields_[i].Value =
+            calcRows_[static_cast<size_t>(position_)].at(static_cast<qsizetype>(i));
+    if (moved)
+        NotifyMoved();
 }
 
 void TAdsTable::Calculate() {
@@ -309,4 +376,14 @@ void TAdsTable::GotoBookmark(TBookmark bookmark) {
 void TAdsTable::EnableControls() {
     if (controlsDisabled_ > 0)
         --controlsDisabled_;
+    if (controlsDisabled_ > 0)
+        return;
+    const bool opened = std::exchange(pendingOpened_, false);
+    const bool moved = std::exchange(pendingMoved_, false);
+    if (opened) {
+        for (TAdsTableObserver* observer : observers_)
+            active_ ? observer->TableOpened() : observer->TableClosed();
+    } else if (moved) {
+        NotifyMoved();
+    }
 }

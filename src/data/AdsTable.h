@@ -14,6 +14,14 @@
 // A row held for returning to it later (the row's identity in the engine).
 using TBookmark = qint64;
 
+class TAdsTableObserver {
+public:
+    virtual ~TAdsTableObserver() = default;
+    virtual void TableOpened() = 0;
+    virtual void TableClosed() = 0;
+    virtual void CurrentRowChanged(int row) = 0;
+};
+
 // A table opened in the order of one of its named indexes, optionally filtered. The rows of an
 // open table are read once at opening; searches run in the engine with the index's own
 // collations and land on the matching row.
@@ -49,6 +57,16 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     int RecordCount() const { return static_cast<int>(rows_.size()); }
+
+    int RecNo() const { return active_ && !rows_.empty() ? static_cast<int>(position_) : -1; }
+    void SetRecNo(int row);
+    TField FieldAt(int row, const QString& name) const;
+    TBookmark BookmarkAt(int row) const { return rowIds_[static_cast<size_t>(row)]; }
+    int RowOfBookmark(TBookmark bookmark) const {
+        return static_cast<int>(positionOfRowId_.value(bookmark, -1));
+    }
+    void AddObserver(TAdsTableObserver* observer) { observers_.push_back(observer); }
+    void RemoveObserver(TAdsTableObserver* observer) { std::erase(observers_, observer); }
 
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     TField FieldByName(const QString& name) const;
@@ -110,6 +128,13 @@ private:
     qsizetype findKeyArity_ = 0;
     std::optional<QSqlQuery> findNearestStatement_;
     int controlsDisabled_ = 0;
+    std::vector<TAdsTableObserver*> observers_;
+    std::vector<QStringList> calcRows_;
+    bool pendingOpened_ = false;
+    bool pendingMoved_ = false;
+    void NotifyOpened();
+    void NotifyClosed();
+    void NotifyMoved();
 };
 
 // Holds a table's display updates back for the guard's lifetime.
