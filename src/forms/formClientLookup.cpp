@@ -1,5 +1,51 @@
 #include "formClientLookup.h"
 
-TfrmClientLookup::TfrmClientLookup(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmClientLookup"));
+#include "EventGuard.h"
+#include "dmLedgrove.h"
+#include "ui_formClientLookup.h"
+
+TfrmClientLookup::TfrmClientLookup(QWidget* parent)
+    : TLookupDialog(CorvaModule->tblClients, parent), ui(std::make_unique<Ui::frmClientLookup>()) {
+    ui->setupUi(this);
+    ui->dbgClients->SetSeveralRows(true);
+    ui->dbgClients->SetRowIndicator(true);
+    connect(ui->cbExcludeDropped, &QCheckBox::clicked, this,
+            [this] { Guarded([this] { cbExcludeDroppedClick(); }); });
+    FormCreate({.Find = ui->txtFindClient,
+                .Grid = ui->dbgClients,
+                .OK = ui->btnOK,
+                .Cancel = ui->btnCancel},
+               {{.FieldName = QStringLiteral("ClientID"), .Width = 15, .WidthInCharacters = true},
+                {.FieldName = QStringLiteral("Engagement"), .Width = 8, .WidthInCharacters = true},
+                {.FieldName = QStringLiteral("Name"), .Width = 43, .WidthInCharacters = true}},
+               TLookupOrder{.ByName = ui->rbByName,
+                            .ByID = ui->rbByID,
+                            .NameIndex = QStringLiteral("BYNAME"),
+                            .IDIndex = QStringLiteral("PRIMARY"),
+                            .Flag = &TPreferences::ClientLookupByName});
+}
+
+TfrmClientLookup::~TfrmClientLookup() = default;
+
+QList<TBookmark> TfrmClientLookup::SelectedBookmarks() const {
+    return ui->dbgClients->SelectedBookmarks();
+}
+
+void TfrmClientLookup::PrepareTableForShow() {
+    TLookupDialog::PrepareTableForShow();
+    Table().SetFiltered(ui->cbExcludeDropped->isChecked());
+}
+
+void TfrmClientLookup::FormShow() {
+    ui->dbgClients->ClearSelectedRows();
+    TLookupDialog::FormShow();
+    SetTableFilter(ui->cbExcludeDropped->isChecked());
+}
+
+void TfrmClientLookup::cbExcludeDroppedClick() {
+    SetTableFilter(ui->cbExcludeDropped->isChecked());
+}
+
+void TfrmClientLookup::SetTableFilter(bool exclude) {
+    ReopenTable(Table().IndexName(), exclude);
 }

@@ -1,0 +1,159 @@
+#include "LookupDialog.h"
+
+#include "EventGuard.h"
+#include "UpperCaseEntry.h"
+#include "dmLedgrove.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+TLookupDialog::TLookupDialog(TAdsTable& table, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      table_(table) {}
+
+TLookupDialog::~TLookupDialog() {
+    table_.Close();
+    // A lookup that never showed leaves the table's order and filtering as it found them.
+    if (!showBegun_) {
+        table_.SetIndexName(indexBeforeCreate_);
+        table_.SetFiltered(filteredBeforeCreate_);
+    }
+}
+
+void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLookupColumn>& columns,
+                               std::optional<TLookupOrder> order) {
+    controls_ = controls;
+    order_ = std::move(order);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(controls_.OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(controls_.Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(controls_.Find, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { FindNearest(); }); });
+    if (order_) {
+        connect(order_->ByName, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                Guarded([this] { rbByNameClick(); });
+        });
+        connect(order_->ByID, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                Guarded([this] { rbByIDClick(); });
+        });
+    }
+    Grid().SetTable(table_, columns);
+    indexBeforeCreate_ = table_.IndexName();
+    filteredBeforeCreate_ = table_.Filtered();
+    Guarded([this] {
+        const TControlsDisabledGuard quiet(table_);
+        PrepareTableForShow();
+        table_.Open();
+    });
+    controls_.Find->setFocus();
+}
+
+void TLookupDialog::PrepareTableForShow() {
+    if (!order_)
+        return;
+    table_.SetIndexName(CorvaModule->Preferences.get()->*order_->Flag == 1 ? order_->NameIndex
+                                                                           : order_->IDIndex);
+}
+
+void TLookupDialog::FormShow() {
+    if (!order_)
+        return;
+    const bool byName = CorvaModule->Preferences.get()->*order_->Flag == 1;
+    QRadioButton* button = byName ? order_->ByName : order_->ByID;
+    if (!button->isChecked()) {
+        // Checking a button runs its click handler; an error in it ends the showing.
+        {
+            const QSignalBlocker quietByName(order_->ByName);
+            const QSignalBlocker quietByID(order_->ByID);
+            button->setChecked(true);
+        }
+        byName ? rbByNameClick() : rbByIDClick();
+    }
+    SetFindUpperCase(!order_->ByName->isChecked());
+    SetTableIndex(order_->ByName->isChecked() ? order_->NameIndex : order_->IDIndex);
+}
+
+void TLookupDialog::rbByNameClick() {
+    CorvaModule->Preferences.get()->*order_->Flag = 1;
+    SetFindUpperCase(false);
+    SetTableIndex(order_->NameIndex);
+}
+
+void TLookupDialog::rbByIDClick() {
+    CorvaModule->Preferences.get()->*order_->Flag = 0;
+    SetFindUpperCase(true);
+    SetTableIndex(order_->IDIndex);
+}
+
+void TLookupDialog::SetTableIndex(const QString& indexName) {
+    const TControlsDisabledGuard quiet(table_);
+    ReopenTable(indexName, table_.Filtered());
+    FindNearest();
+}
+
+void TLookupDialog::ReopenTable(const QString& indexName, bool filtered) {
+    const TControlsDisabledGuard quiet(table_);
+    if (table_.Active() && table_.IndexName() == indexName && table_.Filtered() == filtered) {
+        table_.First();
+        return;
+    }
+    table_.Close();
+    table_.SetIndexName(indexName);
+    table_.SetFiltered(filtered);
+    table_.Open();
+}
+
+void TLookupDialog::SetFindUpperCase(bool upperCase) {
+    TUpperCaseEntry::Set(FindBox(), upperCase);
+}
+
+void TLookupDialog::FindNearest() {
+    table_.FindNearest(FindBox().text());
+}
+
+void TLookupDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous() || showBegun_)
+        return;
+    showBegun_ = true;
+    CentreOnScreen();
+    try {
+        FormShow();
+    } catch (const std::exception&) {
+        // The opener learns that nothing was chosen and frees the dialog; no message.
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+}
+
+void TLookupDialog::CentreOnScreen() {
+    const QRect desktop = screen()->availableGeometry();
+    move(desktop.center() - rect().center());
+}
+
+void TLookupDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "LookupGrid.h"
+#include "Preferences.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// What the four lookups share: a find box that moves the list to the nearest key while the user
+// types, a read-only list of one table of the data module, OK and Cancel, and for three of them
+// a choice between name order and ID order remembered in the preferences. Neither button is the
+// default: Enter presses a button only while it has the focus, Escape does nothing, the close box
+// is Cancel.
+class TLookupDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~TLookupDialog() override;
+
+protected:
+    // The name and ID orders of a lookup that offers both.
+    struct TLookupOrder {
+        QRadioButton* ByName = nullptr;
+        QRadioButton* ByID = nullptr;
+        QString NameIndex;
+        QString IDIndex;
+        std::uint8_t TPreferences::*Flag = nullptr;
+    };
+    struct TLookupControls {
+        QLineEdit* Find = nullptr;
+        TLookupGrid* Grid = nullptr;
+        QPushButton* OK = nullptr;
+        QPushButton* Cancel = nullptr;
+    };
+
+    TLookupDialog(TAdsTable& table, QWidget* parent);
+
+    // After the form's controls are set up: binds them and opens the table (FormCreate). An error
+    // opening it is shown; the dialog is created all the same.
+    void FormCreate(const TLookupControls& controls, const QList<TLookupColumn>& columns,
+                    std::optional<TLookupOrder> order);
+
+    // Sets the order and the find box's case from the preference flag (both only where the lookup
+    // offers a choice of order). An error ends the showing: the dialog closes with Cancel.
+    virtual void FormShow();
+    // The table's settings that showing will set. FormCreate opens the table in them, so that the
+    // rows are read once.
+    virtual void PrepareTableForShow();
+
+    // Closes the table, sets its index, opens it and searches again with the find box's text.
+    void SetTableIndex(const QString& indexName);
+    // Closes the table, gives it the index and filtering, opens it on its first row. A table that
+    // is open in those settings already keeps its rows and goes to its first row.
+    void ReopenTable(const QString& indexName, bool filtered);
+    void SetFindUpperCase(bool upperCase);
+    void FindNearest();
+
+    TAdsTable& Table() const { return table_; }
+    QLineEdit& FindBox() const { return *controls_.Find; }
+    TLookupGrid& Grid() const { return *controls_.Grid; }
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rbByNameClick();
+    void rbByIDClick();
+    void CentreOnScreen();
+
+    TAdsTable& table_;
+    TLookupControls controls_;
+    std::optional<TLookupOrder> order_;
+    bool showBegun_ = false;
+    QString indexBeforeCreate_;
+    bool filteredBeforeCreate_ = false;
+};

@@ -1,0 +1,173 @@
+#include "LookupGrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws a line under each row: the grid's row lines without column lines.
+class TRowLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        const auto restore = qScopeGuard([painter] { painter->restore(); });
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    }
+};
+
+} // namespace
+
+TLookupGrid::TLookupGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    QHeaderView* indicator = verticalHeader();
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(fontMetrics().height() + 4);
+    indicator->setHighlightSections(false);
+    indicator->setSectionsClickable(false);
+    indicator->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 8);
+    indicator->hide();
+    // The selection stays as visible when the grid loses the focus.
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    setPalette(colours);
+}
+
+TLookupGrid::~TLookupGrid() {
+    // The view lets go of the model before the model goes.
+    setModel(nullptr);
+}
+
+int TLookupGrid::WidthOf(const TLookupColumn& column) const {
+    if (!column.WidthInCharacters)
+        return column.Width;
+    return column.Width * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 4;
+}
+
+void TLookupGrid::SetTable(TAdsTable& table, const QList<TLookupColumn>& columns) {
+    auto model = std::make_unique<TLookupGridModel>(table, columns);
+    setModel(model.get());
+    model_ = std::move(model);
+    connect(model_.get(), &TLookupGridModel::CurrentRowMoved, this, &TLookupGrid::FollowTable);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, &TLookupGrid::ShowSelectedRows);
+    int width = 0;
+    for (int column = 0; column < columns.size(); ++column) {
+        setColumnWidth(column, WidthOf(columns.at(column)));
+        width += columnWidth(column);
+    }
+    if (!verticalHeader()->isHidden())
+        width += verticalHeader()->width();
+    setMinimumWidth(width + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+    FollowTable(table.RecNo());
+}
+
+void TLookupGrid::SetSeveralRows(bool several) {
+    severalRows_ = several;
+    // The user's clicks select here, in mousePressEvent; the view's own rules are off.
+    setSelectionMode(several ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
+}
+
+void TLookupGrid::SetRowIndicator(bool shown) {
+    verticalHeader()->setVisible(shown);
+}
+
+void TLookupGrid::SetRowLines(bool shown) {
+    if (shown == rowLines_)
+        return;
+    rowLines_ = shown;
+    if (shown)
+        setItemDelegate(new TRowLineDelegate(this));
+    else
+        setItemDelegate(new QStyledItemDelegate(this));
+}
+
+void TLookupGrid::FollowTable(int row) {
+    if (!model_)
+        return;
+    const QModelIndex index = model_->index(row, 0);
+    followingTable_ = true;
+    if (!index.isValid())
+        selectionModel()->clearCurrentIndex();
+    else
+        selectionModel()->setCurrentIndex(
+            index, severalRows_ ? QItemSelectionModel::NoUpdate
+                                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    followingTable_ = false;
+    if (index.isValid())
+        scrollTo(index);
+}
+
+void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (followingTable_ || !model_ || !current.isValid())
+        return;
+    if (model_->Table().RecNo() != current.row())
+        model_->Table().SetRecNo(current.row());
+}
+
+void TLookupGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    if (!severalRows_ || event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        Toggle(index.row());
+    else
+        SelectOnly(index.row());
+}
+
+void TLookupGrid::SelectOnly(int row) {
+    selected_ = {model_->Table().BookmarkAt(row)};
+    selectionModel()->select(model_->index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TLookupGrid::Toggle(int row) {
+    const TBookmark bookmark = model_->Table().BookmarkAt(row);
+    const bool wasSelected = selected_.removeOne(bookmark);
+    if (!wasSelected)
+        selected_.append(bookmark);
+    selectionModel()->select(model_->index(row, 0), (wasSelected ? QItemSelectionModel::Deselect
+                                                                 : QItemSelectionModel::Select) |
+                                                        QItemSelectionModel::Rows);
+}
+
+void TLookupGrid::ClearSelectedRows() {
+    selected_.clear();
+    selectionModel()->clearSelection();
+}
+
+void TLookupGrid::ShowSelectedRows() {
+    if (!severalRows_)
+        return;
+    const TAdsTable& table = model_->Table();
+    QItemSelection rows;
+    // A row the new reading no longer holds (hidden by the filter) leaves the selection.
+    selected_.removeIf([&](TBookmark bookmark) {
+        const int row = table.RowOfBookmark(bookmark);
+        if (row < 0)
+            return true;
+        rows.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        return false;
+    });
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}

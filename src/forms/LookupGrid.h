@@ -1,0 +1,52 @@
+#pragma once
+
+#include "LookupGridModel.h"
+
+#include <QList>
+#include <QTableView>
+
+#include <memory>
+
+// The list of a lookup dialog: the rows of one table with the table's current row as its own.
+// A find or any other move of the table's row moves the grid there; a click or a key in the grid
+// moves the table's row.
+//
+// In one-row mode the current row is the selected row. In several-rows mode the selection is
+// the user's own: a plain click selects the clicked row alone, a click with Ctrl or Shift adds
+// the row or takes it out; it is kept as the table's bookmarks in the order they were picked,
+// and survives a new reading of the table for every row still in it.
+class TLookupGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TLookupGrid(QWidget* parent = nullptr);
+    ~TLookupGrid() override;
+
+    // Shows the table; the grid holds it until it is given another one or is freed.
+    void SetTable(TAdsTable& table, const QList<TLookupColumn>& columns);
+    TLookupGridModel* Model() const { return model_.get(); }
+
+    void SetSeveralRows(bool several);
+    void SetRowIndicator(bool shown);
+    void SetRowLines(bool shown);
+
+    // Several-rows mode: the picked rows, in the order they were picked.
+    const QList<TBookmark>& SelectedBookmarks() const { return selected_; }
+    void ClearSelectedRows();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void FollowTable(int row);
+    void ShowSelectedRows();
+    void SelectOnly(int row);
+    void Toggle(int row);
+    int WidthOf(const TLookupColumn& column) const;
+
+    std::unique_ptr<TLookupGridModel> model_;
+    bool severalRows_ = false;
+    bool rowLines_ = false;
+    bool followingTable_ = false;
+    QList<TBookmark> selected_;
+};

@@ -1,0 +1,82 @@
+#include "LookupGridModel.h"
+
+#include "Exception.h"
+
+#include <utility>
+
+TLookupGridModel::TLookupGridModel(TAdsTable& table, QList<TLookupColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)),
+      rows_(table.RecordCount()), indicatorRow_(table.RecNo()) {
+    table_.AddObserver(this);
+}
+
+TLookupGridModel::~TLookupGridModel() {
+    table_.RemoveObserver(this);
+}
+
+int TLookupGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TLookupGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TLookupGridModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || index.row() >= table_.RecordCount())
+        return {};
+    try {
+        return table_.FieldAt(index.row(), columns_.at(index.column()).FieldName).AsString();
+    } catch (const Exception&) {
+        // A column the table does not hold shows empty cells; the dialog reports it on opening.
+        return {};
+    }
+}
+
+QVariant TLookupGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && section >= 0 && section < columns_.size())
+            return columns_.at(section).FieldName;
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return section == indicatorRow_ ? QStringLiteral("\u25B6") : QString();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags TLookupGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TLookupGridModel::Reset() {
+    beginResetModel();
+    rows_ = table_.RecordCount();
+    indicatorRow_ = table_.RecNo();
+    endResetModel();
+    Q_EMIT CurrentRowMoved(indicatorRow_);
+}
+
+void TLookupGridModel::TableOpened() {
+    Reset();
+}
+
+void TLookupGridModel::TableClosed() {
+    Reset();
+}
+
+void TLookupGridModel::CurrentRowChanged(int row) {
+    const int previous = std::exchange(indicatorRow_, row);
+    if (previous == row)
+        return;
+    if (previous >= 0 && previous < rows_)
+        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
+    if (row >= 0 && row < rows_)
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+    Q_EMIT CurrentRowMoved(row);
+}

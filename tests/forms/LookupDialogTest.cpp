@@ -1,0 +1,524 @@
+#include "Dialogs.h"
+#include "LookupFirm.h"
+#include "ModalAnswerer.h"
+#include "formClientLookup.h"
+#include "formEmployeeLookup.h"
+#include "formGroupLookup.h"
+#include "formOfficeLookup.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T = QWidget>
+T& Child(const QWidget& dialog, const char* name) {
+    T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no control ") + name);
+    return *child;
+}
+
+TLookupGrid& GridOf(const QWidget& dialog) {
+    TLookupGrid* grid = dialog.findChild<TLookupGrid*>();
+    if (!grid)
+        throw std::runtime_error("no grid");
+    return *grid;
+}
+
+void ClickRow(TLookupGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
+    const QModelIndex index = grid.model()->index(row, 0);
+    grid.scrollTo(index);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, grid.visualRect(index).center());
+}
+
+void DoubleClickRow(TLookupGrid& grid, int row) {
+    const QModelIndex index = grid.model()->index(row, 0);
+    const QPoint at = grid.visualRect(index).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList ClientIDsOf(TAdsTable& clients, const QList<TBookmark>& bookmarks) {
+    QStringList ids;
+    for (const TBookmark bookmark : bookmarks) {
+        clients.GotoBookmark(bookmark);
+        ids.append(Current(clients, "ClientID"));
+    }
+    return ids;
+}
+
+class ClientLookup : public ::testing::Test {
+protected:
+    TLookupFirm firm;
+    TAdsTable& clients = firm.Module().tblClients;
+};
+
+} // namespace
+
+TEST_F(ClientLookup, ShowsItsControlsAndOpensInNameOrderWithDroppedClientsHidden) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Client Lookup"));
+    EXPECT_EQ(Child<QLabel>(lookup, "lblFind").text(), QStringLiteral("&Find Client:"));
+    EXPECT_EQ(Child<QLabel>(lookup, "lblFind").buddy(), &Child(lookup, "txtFindClient"));
+    EXPECT_EQ(Child<QGroupBox>(lookup, "RadioGroup1").title(), QStringLiteral(" &Sort "));
+    EXPECT_EQ(Child<QLabel>(lookup, "lblLookupList").buddy(), &Child(lookup, "dbgClients"));
+    EXPECT_EQ(Child<QPushButton>(lookup, "btnOK").text(), QStringLiteral("&OK"));
+    EXPECT_EQ(Child<QPushButton>(lookup, "btnCancel").text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(Child<QRadioButton>(lookup, "rbByName").isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(lookup, "cbExcludeDropped").isChecked());
+    EXPECT_EQ(lookup.focusWidget(), &Child(lookup, "txtFindClient"));
+
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("BYNAME"));
+    EXPECT_TRUE(clients.Filtered());
+    EXPECT_EQ(RowWith(clients, "ClientID", QStringLiteral("C300")), -1);
+    EXPECT_EQ(clients.RecNo(), 0);
+    EXPECT_TRUE(lookup.SelectedBookmarks().isEmpty());
+
+    TLookupGrid& grid = Child<TLookupGrid>(lookup, "dbgClients");
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    EXPECT_FALSE(grid.verticalHeader()->isHidden());
+    EXPECT_FALSE(grid.showGrid());
+    const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_EQ(grid.columnWidth(0), 15 * digit + 4);
+    EXPECT_EQ(grid.columnWidth(1), 8 * digit + 4);
+    EXPECT_EQ(grid.columnWidth(2), 43 * digit + 4);
+}
+
+TEST_F(ClientLookup, FindBoxMovesToTheNearestKeyInEitherOrder) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    auto& find = Child<QLineEdit>(lookup, "txtFindClient");
+    TLookupGrid& grid = GridOf(lookup);
+
+    // Name order: the name sort key folds case; two letters land on the first name at or after.
+    QTest::keyClicks(&find, QStringLiteral("ba"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("A100"));
+    EXPECT_EQ(grid.currentIndex().row(), clients.RecNo());
+    QTest::keyClick(&find, Qt::Key_Backspace);
+    QTest::keyClick(&find, Qt::Key_Backspace);
+    EXPECT_EQ(find.text(), QString());
+    EXPECT_EQ(clients.RecNo(), 0);
+
+    // Switching order keeps the text and searches it among the IDs, which compare exactly.
+    QTest::keyClicks(&find, QStringLiteral("e"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
+    QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
+    EXPECT_EQ(find.text(), QStringLiteral("e"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("a100"));
+    // Letters typed from now on appear in upper case; the one already there stays.
+    find.clear();
+    QTest::keyClicks(&find, QStringLiteral("d4"));
+    EXPECT_EQ(find.text(), QStringLiteral("D4"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("D400"));
+    EXPECT_EQ(grid.currentIndex().row(), clients.RecNo());
+    // Past the last key: the end of the list.
+    find.clear();
+    QTest::keyClicks(&find, QStringLiteral("~"));
+    EXPECT_EQ(clients.RecNo(), clients.RecordCount() - 1);
+
+    // Back to name order: typed letters are kept as typed.
+    QTest::mouseClick(&Child(lookup, "rbByName"), Qt::LeftButton);
+    find.clear();
+    QTest::keyClicks(&find, QStringLiteral("Da"));
+    EXPECT_EQ(find.text(), QStringLiteral("Da"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("D400"));
+}
+
+TEST_F(ClientLookup, FindTextIsComparedAsItself) {
+    struct TCase {
+        const char* Typed;
+        const char* ClientID;
+    };
+    const TCase cases[] = {{"o'b", "F600"}, {"a%", "G700"}, {"a_", "H800"},
+                           {"[x", "I900"},  {"Ær", "J000"}, {"a'; drop table client; --", "H800"}};
+    for (const TCase& c : cases) {
+        TModalAnswerer answerer;
+        TfrmClientLookup lookup;
+        lookup.show();
+        QTest::keyClicks(&Child(lookup, "txtFindClient"), QString::fromUtf8(c.Typed));
+        EXPECT_EQ(Current(clients, "ClientID"), QString::fromLatin1(c.ClientID)) << c.Typed;
+        EXPECT_TRUE(answerer.Texts().isEmpty()) << c.Typed;
+    }
+}
+
+TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
+    {
+        TfrmClientLookup lookup;
+        lookup.show();
+        QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
+        EXPECT_EQ(firm.Module().Preferences->ClientLookupByName, 0);
+        QTest::mouseClick(&Child(lookup, "btnCancel"), Qt::LeftButton);
+        EXPECT_EQ(lookup.result(), QDialog::Rejected);
+    }
+    firm.Module().Preferences->SavePreferences();
+    QFile file(firm.PreferencesFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x00\x01\x01", 3));
+
+    TfrmClientLookup again;
+    again.show();
+    EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
+    QTest::keyClicks(&Child(again, "txtFindClient"), QStringLiteral("b"));
+    EXPECT_EQ(Child<QLineEdit>(again, "txtFindClient").text(), QStringLiteral("B"));
+}
+
+TEST_F(ClientLookup, StoredFlagOtherThanOneOpensInIDOrder) {
+    firm.Module().Preferences->ClientLookupByName = 2;
+    TfrmClientLookup lookup;
+    lookup.show();
+    EXPECT_TRUE(Child<QRadioButton>(lookup, "rbByID").isChecked());
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
+    // Checking "By ID" on showing runs its click handler, which stores ID order.
+    EXPECT_EQ(firm.Module().Preferences->ClientLookupByName, 0);
+}
+
+TEST_F(ClientLookup, DroppedFilterStaysOnTheTableForLaterReaders) {
+    {
+        TfrmClientLookup lookup;
+        lookup.show();
+        const int active = clients.RecordCount();
+        QTest::mouseClick(&Child(lookup, "cbExcludeDropped"), Qt::LeftButton);
+        EXPECT_EQ(clients.RecordCount(), active + 1);
+        EXPECT_EQ(clients.RecNo(), 0);
+        QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
+    }
+    EXPECT_FALSE(clients.Active());
+    EXPECT_FALSE(clients.Filtered());
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("BYNAME"));
+    clients.Open();
+    EXPECT_GE(RowWith(clients, "ClientID", QStringLiteral("C300")), 0);
+    clients.Close();
+
+    // Every showing starts with dropped clients hidden again.
+    TfrmClientLookup again;
+    again.show();
+    EXPECT_TRUE(Child<QCheckBox>(again, "cbExcludeDropped").isChecked());
+    EXPECT_EQ(RowWith(clients, "ClientID", QStringLiteral("C300")), -1);
+}
+
+TEST_F(ClientLookup, NeverShownLeavesTheTableAsItFoundIt) {
+    { TfrmClientLookup lookup; }
+    EXPECT_FALSE(clients.Active());
+    EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
+    EXPECT_FALSE(clients.Filtered());
+}
+
+TEST_F(ClientLookup, OKWithoutAClickedRowReturnsNone) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    QTest::keyClicks(&Child(lookup, "txtFindClient"), QStringLiteral("ev"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
+    QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
+    EXPECT_EQ(lookup.result(), QDialog::Accepted);
+    EXPECT_TRUE(lookup.SelectedBookmarks().isEmpty());
+}
+
+TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    TLookupGrid& grid = GridOf(lookup);
+    auto rowOf = [&](const char* id) {
+        return RowWith(clients, "ClientID", QString::fromLatin1(id));
+    };
+    auto picked = [&] {
+        return ClientIDsOf(clients, lookup.SelectedBookmarks());
+    };
+
+    ClickRow(grid, rowOf("E500"));
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("E500")});
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
+    // A plain click drops the others.
+    ClickRow(grid, rowOf("A100"));
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("A100")});
+    // Ctrl adds; Shift adds too, without selecting the rows between.
+    ClickRow(grid, rowOf("F600"), Qt::ControlModifier);
+    ClickRow(grid, rowOf("B200"), Qt::ShiftModifier);
+    EXPECT_EQ(picked(), (QStringList{QStringLiteral("A100"), QStringLiteral("F600"),
+                                     QStringLiteral("B200")}));
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 3);
+    // Either takes a selected row out again.
+    ClickRow(grid, rowOf("F600"), Qt::ShiftModifier);
+    ClickRow(grid, rowOf("D400"), Qt::ControlModifier);
+    ClickRow(grid, rowOf("J000"), Qt::ControlModifier);
+    ClickRow(grid, rowOf("D400"), Qt::ControlModifier);
+    EXPECT_EQ(picked(), (QStringList{QStringLiteral("A100"), QStringLiteral("B200"),
+                                     QStringLiteral("J000")}));
+
+    // The selection lives through a change of order and of the dropped filter.
+    QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
+    QTest::mouseClick(&Child(lookup, "cbExcludeDropped"), Qt::LeftButton);
+    ClickRow(grid, rowOf("C300"), Qt::ControlModifier);
+    EXPECT_EQ(picked(), (QStringList{QStringLiteral("A100"), QStringLiteral("B200"),
+                                     QStringLiteral("J000"), QStringLiteral("C300")}));
+    QStringList shown;
+    for (const QModelIndex& row : grid.selectionModel()->selectedRows())
+        shown.append(row.data().toString());
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("A100"), QStringLiteral("B200"),
+                                  QStringLiteral("C300"), QStringLiteral("J000")}));
+    // A row the filter hides leaves it.
+    QTest::mouseClick(&Child(lookup, "cbExcludeDropped"), Qt::LeftButton);
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 3);
+
+    // A double click does not end this lookup.
+    DoubleClickRow(grid, rowOf("E500"));
+    EXPECT_TRUE(lookup.isVisible());
+    QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
+    EXPECT_EQ(picked(), QStringList{QStringLiteral("E500")});
+}
+
+TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
+    QList<TBookmark> bookmarks;
+    QStringList expected;
+    TfrmClientLookup lookup;
+    QTimer::singleShot(0, &lookup, [&] {
+        TLookupGrid& grid = GridOf(lookup);
+        for (const char* id : {"J000", "B200", "D400"}) {
+            expected.append(QString::fromLatin1(id));
+            ClickRow(grid, RowWith(clients, "ClientID", expected.last()), Qt::ControlModifier);
+        }
+        QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
+    });
+    ASSERT_EQ(ExecModal(lookup), QDialog::Accepted);
+    EXPECT_EQ(ClientIDsOf(clients, lookup.SelectedBookmarks()), expected);
+}
+
+namespace {
+
+// The keys that every lookup shares, checked on each of them.
+template <class Lookup>
+void ExpectKeysOfTheFamily() {
+    Lookup lookup;
+    lookup.show();
+    for (QPushButton* button : lookup.template findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+    }
+    QWidget& find = *lookup.focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(&find));
+    for (QWidget* where : {&find, static_cast<QWidget*>(&GridOf(lookup))}) {
+        where->setFocus();
+        QTest::keyClick(where, Qt::Key_Return);
+        QTest::keyClick(where, Qt::Key_Enter);
+        QTest::keyClick(where, Qt::Key_Escape);
+        EXPECT_TRUE(lookup.isVisible()) << where->objectName().toStdString();
+    }
+    auto& ok = Child<QPushButton>(lookup, "btnOK");
+    auto& cancel = Child<QPushButton>(lookup, "btnCancel");
+    cancel.setFocus();
+    QTest::keyClick(&cancel, Qt::Key_Escape);
+    EXPECT_TRUE(lookup.isVisible());
+    QTest::keyClick(&cancel, Qt::Key_Return);
+    EXPECT_FALSE(lookup.isVisible());
+    EXPECT_EQ(lookup.result(), QDialog::Rejected);
+
+    lookup.show();
+    ok.setFocus();
+    QTest::keyClick(&ok, Qt::Key_Enter);
+    EXPECT_FALSE(lookup.isVisible());
+    EXPECT_EQ(lookup.result(), QDialog::Accepted);
+
+    // The close box is Cancel.
+    lookup.show();
+    lookup.setResult(QDialog::Accepted);
+    lookup.close();
+    EXPECT_EQ(lookup.result(), QDialog::Rejected);
+}
+
+template <class Lookup>
+void ExpectWindowRules() {
+    Lookup lookup;
+    lookup.show();
+    const Qt::WindowFlags flags = lookup.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(lookup.minimumSize(), lookup.maximumSize());
+    const QPoint offCentre =
+        lookup.frameGeometry().center() - lookup.screen()->availableGeometry().center();
+    // Within the window frame's margins, which are not known before the window is on screen.
+    EXPECT_LE(std::abs(offCentre.x()), 4);
+    EXPECT_LE(std::abs(offCentre.y()), 4);
+    for (QWidget* control : lookup.template findChildren<QWidget*>()) {
+        if (control->parentWidget() != &lookup &&
+            !qobject_cast<QGroupBox*>(control->parentWidget()))
+            continue;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
+}
+
+} // namespace
+
+TEST_F(ClientLookup, KeysAndWindowRulesOfEveryLookup) {
+    ExpectKeysOfTheFamily<TfrmClientLookup>();
+    ExpectKeysOfTheFamily<TfrmEmployeeLookup>();
+    ExpectKeysOfTheFamily<TfrmOfficeLookup>();
+    ExpectKeysOfTheFamily<TfrmGroupLookup>();
+    ExpectWindowRules<TfrmClientLookup>();
+    ExpectWindowRules<TfrmEmployeeLookup>();
+    ExpectWindowRules<TfrmOfficeLookup>();
+    ExpectWindowRules<TfrmGroupLookup>();
+}
+
+TEST_F(ClientLookup, TabOrderFollowsTheForm) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    QStringList order;
+    QWidget* at = lookup.focusWidget();
+    for (int i = 0; i < 7; ++i) {
+        order.append(at->objectName());
+        at = at->nextInFocusChain();
+        while (!(at->focusPolicy() & Qt::TabFocus))
+            at = at->nextInFocusChain();
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("txtFindClient"), QStringLiteral("rbByName"),
+                                  QStringLiteral("rbByID"), QStringLiteral("cbExcludeDropped"),
+                                  QStringLiteral("dbgClients"), QStringLiteral("btnOK"),
+                                  QStringLiteral("btnCancel")}));
+}
+
+TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
+    clients.SetTableName(QStringLiteral("NOSUCHTABLE"));
+    TModalAnswerer answerer;
+    TfrmClientLookup lookup;
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_FALSE(answerer.Texts().at(0).isEmpty());
+    // Showing then fails too: the lookup ends with Cancel and no further message.
+    EXPECT_EQ(ExecModal(lookup), QDialog::Rejected);
+    EXPECT_EQ(answerer.Texts().size(), 1);
+}
+
+namespace {
+
+struct TOneRowCase {
+    const char* Name;
+    std::function<std::unique_ptr<TLookupDialog>()> Create;
+    std::function<QString(const TLookupDialog&)> SelectedID;
+    const char* Table;
+    // Typed into the find box in the lookup's opening order, and the ID it lands on.
+    const char* Typed;
+    const char* Shown;
+    const char* Found;
+};
+
+template <class Lookup>
+TOneRowCase Case(const char* name, const char* table, const char* typed, const char* shown,
+                 const char* found) {
+    return {
+        name,
+        [] { return std::make_unique<Lookup>(); },
+        [](const TLookupDialog& lookup) { return static_cast<const Lookup&>(lookup).SelectedID(); },
+        table,
+        typed,
+        shown,
+        found};
+}
+
+} // namespace
+
+class OneRowLookup : public ::testing::TestWithParam<TOneRowCase> {
+protected:
+    TLookupFirm firm;
+};
+
+TEST_P(OneRowLookup, FindsSelectsTheCurrentRowAndEndsWithOKOnDoubleClick) {
+    const TOneRowCase& c = GetParam();
+    std::unique_ptr<TLookupDialog> lookup = c.Create();
+    lookup->show();
+    TLookupGrid& grid = GridOf(*lookup);
+    EXPECT_TRUE(grid.verticalHeader()->isHidden());
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    const auto& find = *qobject_cast<QLineEdit*>(lookup->focusWidget());
+    QTest::keyClicks(lookup->focusWidget(), QString::fromUtf8(c.Typed));
+    EXPECT_EQ(find.text(), QString::fromUtf8(c.Shown));
+    EXPECT_EQ(c.SelectedID(*lookup), QString::fromLatin1(c.Found));
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(grid.selectionModel()->selectedRows().value(0).row(), grid.currentIndex().row());
+
+    DoubleClickRow(grid, 0);
+    EXPECT_FALSE(lookup->isVisible());
+    EXPECT_EQ(lookup->result(), QDialog::Accepted);
+    EXPECT_EQ(c.SelectedID(*lookup), grid.model()->index(0, 0).data().toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, OneRowLookup,
+    ::testing::Values(Case<TfrmEmployeeLookup>("Employee", "STAFF", "sm", "sm", "E02"),
+                      Case<TfrmOfficeLookup>("Office", "OFFICE", "ch", "CH", "CHI"),
+                      Case<TfrmGroupLookup>("Group", "GROUP", "co", "co", "G3")),
+    [](const auto& lookup) { return std::string(lookup.param.Name); });
+
+TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
+    TLookupFirm firm;
+    TAdsTable& staff = firm.Module().tblStaff;
+    {
+        TfrmEmployeeLookup lookup;
+        lookup.show();
+        EXPECT_EQ(staff.IndexName(), QStringLiteral("BYNAME"));
+        EXPECT_EQ(Current(staff, "LastName"), QStringLiteral("Adler"));
+        QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
+        EXPECT_EQ(staff.IndexName(), QStringLiteral("EMPID"));
+        EXPECT_EQ(Current(staff, "EmpID"), QStringLiteral("E01"));
+        QTest::keyClicks(&Child(lookup, "txtFind"), QStringLiteral("e03"));
+        EXPECT_EQ(lookup.SelectedID(), QStringLiteral("E03"));
+    }
+    EXPECT_EQ(firm.Module().Preferences->EmployeeLookupByName, 0);
+    EXPECT_EQ(staff.IndexName(), QStringLiteral("EMPID"));
+    TfrmEmployeeLookup again;
+    again.show();
+    EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
+    const TLookupGrid& grid = GridOf(again);
+    EXPECT_EQ(grid.columnWidth(0), 55);
+    EXPECT_EQ(grid.columnWidth(3), 155);
+}
+
+TEST(GroupLookup, OrdersByNameOrGroupID) {
+    TLookupFirm firm;
+    firm.Module().Preferences->GroupLookupByName = 0;
+    TfrmGroupLookup lookup;
+    lookup.show();
+    EXPECT_EQ(firm.Module().tblGroup.IndexName(), QStringLiteral("PRIMARY"));
+    EXPECT_EQ(lookup.SelectedID(), QStringLiteral("G1"));
+    QTest::mouseClick(&Child(lookup, "rbByName"), Qt::LeftButton);
+    EXPECT_EQ(firm.Module().Preferences->GroupLookupByName, 1);
+    EXPECT_EQ(lookup.SelectedID(), QStringLiteral("G2"));
+}
+
+TEST(OfficeLookup, SearchesOfficeIDsInUpperCaseAndDrawsRowLines) {
+    TLookupFirm firm;
+    TfrmOfficeLookup lookup;
+    lookup.show();
+    EXPECT_FALSE(lookup.findChild<QRadioButton*>());
+    auto& find = Child<QLineEdit>(lookup, "txtFind");
+    QTest::keyClicks(&find, QStringLiteral("bo"));
+    EXPECT_EQ(find.text(), QStringLiteral("BO"));
+    EXPECT_EQ(lookup.SelectedID(), QStringLiteral("BOS"));
+    EXPECT_EQ(firm.Module().tblOffice.IndexName(), QStringLiteral("PRIMARY"));
+    EXPECT_EQ(GridOf(lookup).columnWidth(1), 270);
+}
+
+TEST(OneRowLookups, OKOnAnEmptyListGivesAnEmptyID) {
+    TLookupFirm firm;
+    firm.Db().Exec(QStringLiteral("DELETE FROM \"GROUP\""));
+    TfrmGroupLookup lookup;
+    lookup.show();
+    QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
+    EXPECT_EQ(lookup.result(), QDialog::Accepted);
+    EXPECT_EQ(lookup.SelectedID(), QString());
+}
