@@ -5,7 +5,9 @@
 #include "Settings.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
+#include "formSelection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <memory>
@@ -81,6 +83,7 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
     const QString connectionPath = ConnectionPathFor(arguments.DataPath);
     TCallObject<TXmlModule> xmlModule(XmlModule);
     TCallObject<TCorvaModule> corvaModule(CorvaModule);
+    TCallObject<TfrmSelection> selection(frmSelection);
 
     ShowingErrors([&] {
         TCorvaModule& module = corvaModule.Create();
@@ -90,7 +93,9 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         module.TaskCondition = arguments.TaskCondition;
         module.GetFirmOptions();
         xmlModule.Create();
-        // The selection dialog comes here: created after both modules, shown modally.
+        TfrmSelection& dialog = selection.Create();
+        QCoreApplication::processEvents();
+        ExecModal(dialog);
     });
 
     ShowingErrors([&] {
@@ -101,6 +106,7 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         if (corvaModule)
             corvaModule->Preferences->SavePreferences();
     });
+    ShowingErrors([&] { selection.Free(); });
     ShowingErrors([&] { corvaModule.Free(); });
     ShowingErrors([&] { xmlModule.Free(); });
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -72,6 +73,9 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     Call(firm.Folder());
     Call(firm.Folder() + QDir::separator());
     EXPECT_EQ(answerer.Texts(), QStringList());
+    // Each call shows the selection dialog modally and frees it before it returns.
+    EXPECT_EQ(answerer.Dialogs(),
+              (QStringList{QStringLiteral("frmSelection"), QStringLiteral("frmSelection")}));
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
 }
 
@@ -164,12 +168,15 @@ TEST(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) 
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
+    const QString picture = QDir(local.path()).filePath(QStringLiteral("selection.png"));
     host.start(QStringLiteral(PDA_HOST),
                {QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
-                QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2")});
+                QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                QStringLiteral("--screenshot"), picture});
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << host.readAllStandardError().toStdString();
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     EXPECT_EQ(ReadAll(QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"))),
               QByteArray::fromHex("010101"));
+    EXPECT_FALSE(QImage(picture).isNull());
 }

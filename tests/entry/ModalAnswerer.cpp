@@ -2,19 +2,32 @@
 
 #include <QApplication>
 
-TModalAnswerer::TModalAnswerer(THandler handler) : handler_(std::move(handler)) {
+TModalAnswerer::TModalAnswerer(THandler handler, TDialogHandler dialogHandler)
+    : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(5);
 }
 
 void TModalAnswerer::Poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || seen_.contains(box))
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || seen_.contains(modal))
         return;
-    seen_.append(box);
-    texts_.append(box->text());
-    if (handler_)
-        handler_(*box, texts_.size() - 1);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        seen_.append(box);
+        texts_.append(box->text());
+        if (handler_)
+            handler_(*box, texts_.size() - 1);
+        else
+            box->accept();
+        return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!dialog)
+        return;
+    seen_.append(dialog);
+    dialogs_.append(dialog->objectName());
+    if (dialogHandler_)
+        dialogHandler_(*dialog);
     else
-        box->accept();
+        dialog->close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -9,20 +10,27 @@
 #include <functional>
 
 // Answers the message boxes of the code under test from the event loop, in order, and keeps
-// their texts. By default each box is accepted at once; a handler may answer it itself.
+// their texts. By default each box is accepted at once; a handler may answer it itself. A modal
+// dialog that is not a message box goes to the dialog handler; by default it is closed as its
+// close box would close it.
 class TModalAnswerer {
 public:
     using THandler = std::function<void(QMessageBox& box, qsizetype index)>;
+    using TDialogHandler = std::function<void(QDialog& dialog)>;
 
-    explicit TModalAnswerer(THandler handler = {});
+    explicit TModalAnswerer(THandler handler = {}, TDialogHandler dialogHandler = {});
 
     const QStringList& Texts() const { return texts_; }
+    // The object names of the dialogs handed to the dialog handler, in order.
+    const QStringList& Dialogs() const { return dialogs_; }
 
 private:
     void Poll();
 
     THandler handler_;
+    TDialogHandler dialogHandler_;
     QTimer timer_;
     QStringList texts_;
-    QList<QPointer<QMessageBox>> seen_;
+    QStringList dialogs_;
+    QList<QPointer<QWidget>> seen_;
 };

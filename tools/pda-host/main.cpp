@@ -1,10 +1,16 @@
 // A host of the library: loads libpdaselect and calls HandheldDataSelection the way the firm
 // application does, with the data path, employee and conditions given on the command line.
+#include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QLibrary>
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +27,66 @@ QString DefaultLibrary(const char* argv0) {
         program = std::filesystem::absolute(argv0);
     return QDir(QString::fromStdString(program.parent_path().string()))
         .filePath(QStringLiteral("libpdaselect.so"));
+}
+
+// The library's switch for a host that no one watches: its message boxes go to standard error
+// with their default answers.
+constexpr char UnattendedProperty[] = "pdaselectUnattended";
+
+// Once the selection dialog is on screen: presses the named buttons, saves a picture of the
+// dialog and closes it as its close box would. Lives as long as the application it watches.
+class TScreenshot : public QObject {
+public:
+    TScreenshot(QString file, QStringList buttons, QObject* application)
+        : QObject(application), file_(std::move(file)), buttons_(std::move(buttons)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(50);
+    }
+
+private:
+    void Poll();
+
+    QString file_;
+    QStringList buttons_;
+    QTimer timer_;
+    QPointer<QDialog> done_;
+};
+
+struct TScreenshotRequest {
+    QString File;
+    QStringList Buttons;
+    bool Failed = false;
+};
+TScreenshotRequest screenshotRequest;
+
+void TScreenshot::Poll() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
+        !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+        return;
+    done_ = dialog;
+    for (const QString& name : buttons_) {
+        auto* button = dialog->findChild<QPushButton*>(name);
+        if (!button) {
+            std::fprintf(stderr, "The dialog has no button %s.\n", qPrintable(name));
+            screenshotRequest.Failed = true;
+            continue;
+        }
+        button->click();
+    }
+    QApplication::processEvents();
+    if (!dialog->grab().save(file_)) {
+        std::fprintf(stderr, "Cannot write the picture %s.\n", qPrintable(file_));
+        screenshotRequest.Failed = true;
+    }
+    dialog->windowHandle()->close();
+}
+
+// Runs in the constructor of each application the library makes for a call.
+void WatchForTheDialog() {
+    QCoreApplication* application = QCoreApplication::instance();
+    application->setProperty(UnattendedProperty, true);
+    new TScreenshot(screenshotRequest.File, screenshotRequest.Buttons, application);
 }
 
 } // namespace
@@ -56,7 +122,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Call the export this many times (default 1)."),
                                     QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat});
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Once the dialog is on screen, save a picture of it to this PNG file and "
+                       "close it as its close box would. Message boxes are then written to "
+                       "standard error and answered with their default button."),
+        QStringLiteral("file"));
+    const QCommandLineOption press(
+        QStringLiteral("press"),
+        QStringLiteral("With --screenshot: press this button of the dialog (its object name, "
+                       "for example btnValidationAutoSelect) before the picture; may be given "
+                       "more than once."),
+        QStringLiteral("button"));
+    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat,
+                       screenshot, press});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
@@ -83,6 +162,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (parser.isSet(screenshot)) {
+        screenshotRequest.File = parser.value(screenshot);
+        screenshotRequest.Buttons = parser.values(press);
+        qAddPreRoutine(WatchForTheDialog);
+    }
+
     const QByteArray path = parser.value(dataPath).toLocal8Bit();
     const QByteArray emp = parser.value(empId).toLocal8Bit();
     const QByteArray projects = parser.value(projectCondition).toLocal8Bit();
@@ -90,5 +175,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i)
         handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
                               tasks.constData());
-    return 0;
+    return screenshotRequest.Failed ? 1 : 0;
 }

@@ -1,0 +1,522 @@
+#include "formSelection.h"
+
+#include "AutoSelectStatements.h"
+#include "Dialogs.h"
+#include "HandlerGuard.h"
+#include "HelpHook.h"
+#include "WaitCursor.h"
+#include "dmLedgrove.h"
+#include "dmXml.h"
+#include "formClientLookup.h"
+
+// The generated setup code names its parameter after the form, which is also the name of the
+// call's reference to it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_formSelection.h"
+#pragma GCC diagnostic pop
+
+#include <QCloseEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShortcut>
+
+TfrmSelection* frmSelection = nullptr;
+
+namespace {
+
+constexpr int ValidationHelpContext = 100;
+constexpr int ContactsHelpContext = 200;
+
+// The client area at the platform's default dialog font; a font that needs more room makes it
+// larger.
+constexpr QSize DesignedClientSize(519, 391);
+
+// Estimated bytes in palm.dat.
+constexpr int ClientBytes = 194;
+constexpr int CheckedProjectBytes = 95;
+constexpr int CheckedTaskBytes = 98;
+constexpr int ValidationSectionBytes = 806;
+constexpr int WorkcodeBytes = 74;
+constexpr int CheckedContactEntryBytes = 1000;
+
+// Sets a flag for the guard's lifetime.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+bool RemovableLevel(const TCheckTreeNode* node) {
+    return node && (node->Level() == 0 || node->Level() == 1);
+}
+
+int WorkcodeCount() {
+    TAdsQuery& query = CorvaModule->qryWorkcodes;
+    query.Open();
+    const auto close = qScopeGuard([&] { query.Close(); });
+    return query.FieldByName(QStringLiteral("NumRows")).AsInteger();
+}
+
+} // namespace
+
+TfrmSelection::TfrmSelection(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmSelection>()),
+      clock_([] { return QDate::currentDate(); }) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    for (TfcTreeView* view : {ui->tvValidation, ui->tvContacts}) {
+        view->setExpandsOnDoubleClick(true);
+        view->setRootIsDecorated(true);
+        view->setHeaderHidden(true);
+    }
+    FitToContents();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TfrmSelection::~TfrmSelection() {
+    FormDestroy();
+    // The trees' events must not reach a dialog that is going.
+    for (TCheckTree* tree : {&ValidationTree(), &ContactsTree()}) {
+        tree->OnToggleCheckbox = nullptr;
+        tree->OnChange = nullptr;
+    }
+}
+
+TCheckTree& TfrmSelection::ValidationTree() const {
+    return ui->tvValidation->Tree();
+}
+
+TCheckTree& TfrmSelection::ContactsTree() const {
+    return ui->tvContacts->Tree();
+}
+
+void TfrmSelection::FitToContents() {
+    // The size labels keep one width whatever they show, right-aligned.
+    const int sizeWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000 kb"));
+    ui->lblValidationSize->setFixedWidth(sizeWidth);
+    ui->lblContactSize->setFixedWidth(sizeWidth);
+    setFixedSize(layout()->totalMinimumSize().expandedTo(DesignedClientSize));
+}
+
+void TfrmSelection::ConnectHandlers() {
+    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(ui->btnSave, &TfrmSelection::btnSaveClick);
+    on(ui->btnClose, &TfrmSelection::btnCloseClick);
+    on(ui->btnHelp, &TfrmSelection::btnHelpClick);
+    on(ui->btnValidationAutoSelect, &TfrmSelection::btnValidationAutoSelectClick);
+    on(ui->btnValidationSelectClients, &TfrmSelection::btnValidationSelectClientsClick);
+    on(ui->btnValidationRemove, &TfrmSelection::btnValidationRemoveClick);
+    connect(ui->pcSelections, &QTabWidget::currentChanged, this,
+            [this] { Guarded([this] { pcSelectionsChange(); }); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this,
+            [this] { Guarded([this] { THelpHook::RequestHelp(HelpContext); }); });
+
+    ValidationTree().OnChange = [this](TCheckTreeNode* node) {
+        Guarded([&] { tvValidationChange(node); });
+    };
+    ValidationTree().OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        Guarded([&] { tvValidationToggleCheckbox(node); });
+    };
+}
+
+void TfrmSelection::FormCreate() {
+    helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
+    Guarded([this] {
+        TWaitCursor waitCursor;
+        ui->pcSelections->setCurrentWidget(ui->tabValidation);
+        ContactOptions = TContactOptions();
+        ValidationSize = 0;
+        ContactSize = 0;
+        ValidationCounts = TCheckCounts();
+        Busy = true;
+        const auto closing = qScopeGuard([this] {
+            Busy = false;
+            ui->btnClose->setText(QStringLiteral("Cancel"));
+            SetModified(false);
+        });
+
+        TCheckTree& validation = ValidationTree();
+        TCheckTree& contacts = ContactsTree();
+        XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation, contacts,
+                                 ContactOptions);
+        if (validation.Count() > 0) {
+            UpdateValidationRoot(validation);
+            UpdateValidationRootState(true);
+            validation.AlphaSort();
+            validation.SetSelected(validation.FirstNode());
+            validation.FirstNode()->Expand();
+            CalcValidationSize();
+        }
+        if (contacts.Count() > 0) {
+            UpdateContactRootStates(true);
+            contacts.SetSelected(contacts.FirstNode());
+            contacts.FirstNode()->Expand();
+            CalcContactSize();
+        }
+    });
+}
+
+void TfrmSelection::FormShow() {
+    HelpContext = ValidationHelpContext;
+}
+
+bool TfrmSelection::FormClose() {
+    if (!Modified)
+        return true;
+    switch (AskQuestion(QStringLiteral("Norvane Handheld"),
+                        QStringLiteral("Save changes to data selection?"), QMessageBox::Question,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                        QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        SaveData(false);
+        return true;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmSelection::FormDestroy() {
+    // The hook ends the help viewers it started.
+    helpHook_.reset();
+}
+
+int TfrmSelection::TabHelpContext() const {
+    return ui->pcSelections->currentWidget() == ui->tabContacts ? ContactsHelpContext
+                                                                : ValidationHelpContext;
+}
+
+void TfrmSelection::pcSelectionsChange() {
+    HelpContext = TabHelpContext();
+}
+
+void TfrmSelection::btnHelpClick() {
+    THelpHook::RequestHelp(TabHelpContext());
+}
+
+void TfrmSelection::SetModified(bool value) {
+    Modified = value;
+    ui->btnSave->setEnabled(value);
+}
+
+void TfrmSelection::CalcValidationSize() {
+    ValidationSize = 0;
+    TCheckTree& tree = ValidationTree();
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        switch (node->Level()) {
+        case 1:
+            ValidationSize += ClientBytes;
+            break;
+        case 2:
+            if (node->Checked())
+                ValidationSize += CheckedProjectBytes;
+            break;
+        case 3:
+            if (node->Checked())
+                ValidationSize += CheckedTaskBytes;
+            break;
+        default:
+            break;
+        }
+    }
+    if (tree.Count() > 1)
+        ValidationSize += ValidationSectionBytes + WorkcodeBytes * WorkcodeCount();
+    ShowValidationSize();
+}
+
+QString TfrmSelection::SizeText(int bytes) {
+    const int kilobytes = bytes > 0 && bytes < 1024 ? 1 : bytes / 1024;
+    return QString::number(kilobytes) + QStringLiteral(" kb");
+}
+
+void TfrmSelection::ShowValidationSize() {
+    ui->lblValidationSize->setText(SizeText(ValidationSize));
+}
+
+void TfrmSelection::CalcContactSize() {
+    ContactSize = 0;
+    for (TCheckTreeNode* node = ContactsTree().FirstNode(); node; node = node->NextNode()) {
+        if (node->Level() == 1 && node->Checked())
+            ContactSize += CheckedContactEntryBytes;
+    }
+    ShowContactSize();
+}
+
+void TfrmSelection::ShowContactSize() {
+    ui->lblContactSize->setText(SizeText(ContactSize));
+}
+
+void TfrmSelection::UpdateValidationRootState(bool recount) {
+    TCheckTree& tree = ValidationTree();
+    TCheckTreeNode* root = tree.FirstNode();
+    if (recount)
+        CountValidationClients(tree, ValidationCounts);
+    if (ValidationCounts.Checked == 0) {
+        root->SetChecked(false);
+        root->SetGrayed(false);
+    } else if (ValidationCounts.Checked < ValidationCounts.Total) {
+        root->SetGrayed(true);
+    } else {
+        root->SetChecked(true);
+        root->SetGrayed(false);
+    }
+}
+
+void TfrmSelection::UpdateContactRootStates(bool recount) {
+    TCheckTree& tree = ContactsTree();
+    if (recount)
+        CountContactsByType(tree, GeneralCounts, PrimaryCounts, OtherCounts);
+    const TCheckCounts* counts[] = {&GeneralCounts, &PrimaryCounts, &OtherCounts};
+    for (int row = 0; row < 3 && row < tree.TopCount(); ++row) {
+        TCheckTreeNode* fixedNode = tree.TopNode(row);
+        const TCheckCounts& count = *counts[row];
+        if (count.Checked != 0 && count.Checked != count.Total) {
+            fixedNode->SetGrayed(true);
+        } else {
+            fixedNode->SetChecked(count.Checked != 0);
+            fixedNode->SetGrayed(false);
+        }
+    }
+}
+
+void TfrmSelection::SaveData(bool confirm) {
+    try {
+        {
+            TWaitCursor waitCursor;
+            XmlModule->SaveSelection(CorvaModule->AdsConn.DatabaseFolder(), ValidationTree(),
+                                     ContactsTree(), ContactOptions);
+        }
+        SetModified(false);
+        if (confirm)
+            AskQuestion(QStringLiteral("Save Data"),
+                        QStringLiteral("Data saved and ready for hot sync."), QMessageBox::NoIcon,
+                        QMessageBox::Ok, QMessageBox::Ok);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmSelection::btnSaveClick() {
+    SaveData(true);
+    ui->btnClose->setText(QStringLiteral("Close"));
+}
+
+void TfrmSelection::btnCloseClick() {
+    close();
+}
+
+void TfrmSelection::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen* desktop = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(desktop->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    Guarded([this] { FormShow(); });
+}
+
+void TfrmSelection::closeEvent(QCloseEvent* event) {
+    bool mayClose = true;
+    Guarded([&] { mayClose = FormClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void TfrmSelection::reject() {
+    close();
+}
+
+// Validation tab
+
+void TfrmSelection::btnValidationAutoSelectClick() {
+    TWaitCursor waitCursor;
+    TCheckTree& tree = ValidationTree();
+    const int nodeCount = tree.Count();
+    {
+        TFlagScope busy(Busy);
+        TTreeUpdate update(tree);
+        Discarding([&] {
+            TReadTransaction snapshot(CorvaModule->AdsConn);
+            const QString& empId = CorvaModule->UserEmpID;
+            AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+            AddAutoSelectRows(ProjectStatement(empId, CorvaModule->ProjectCondition));
+            AddAutoSelectRows(TaskStatement(empId, CorvaModule->TaskCondition));
+            if (tree.Count() > 0) {
+                UpdateValidationRoot(tree);
+                tree.AlphaSort();
+                TCheckTreeNode* root = tree.FirstNode();
+                tree.SetSelected(root);
+                root->Expand();
+                root->SetGrayed(true);
+                CalcValidationSize();
+            }
+        });
+    }
+    ui->tvValidation->setFocus();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+}
+
+void TfrmSelection::AddAutoSelectRows(const QString& statement) {
+    TAdsQuery& query = CorvaModule->qryGeneral;
+    query.SetSQL({statement});
+    query.Open();
+    const auto close = qScopeGuard([&] { query.Close(); });
+    const bool hasTaskID = query.HasField(QStringLiteral("TaskID"));
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString clientID = query.FieldByName(QStringLiteral("ClientID")).AsString();
+        if (clientID.isEmpty())
+            continue;
+        const QString name = JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                                            query.FieldByName(QStringLiteral("Name2")).AsString());
+        const QString engagement = query.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString project = query.FieldByName(QStringLiteral("Project")).AsString();
+        const QString taskID =
+            hasTaskID ? query.FieldByName(QStringLiteral("TaskID")).AsString() : QString();
+        TCheckTreeNode* node =
+            AddValidationClient(ValidationTree(), name, clientID, engagement, false);
+        CheckChildrenByKey(node, project, taskID);
+    }
+}
+
+void TfrmSelection::btnValidationSelectClientsClick() {
+    TCheckTree& tree = ValidationTree();
+    const int nodeCount = tree.Count();
+    Discarding([&] {
+        TfrmClientLookup lookup(this);
+        if (ExecModal(lookup) != QDialog::Accepted)
+            return;
+        TFlagScope busy(Busy);
+        TWaitCursor waitCursor;
+        TTreeUpdate update(tree);
+        TAdsTable& clients = CorvaModule->tblClients;
+        TCheckTreeNode* selected = nullptr;
+        {
+            TReadTransaction snapshot(CorvaModule->AdsConn);
+            TControlsDisabledGuard held(clients);
+            for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+                clients.GotoBookmark(bookmark);
+                const QString engagement =
+                    clients.FieldByName(QStringLiteral("Engagement")).AsString();
+                const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
+                const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
+                TCheckTreeNode* node = AddValidationClient(tree, name, clientID, engagement, true);
+                if (!selected) {
+                    selected = node;
+                    tree.SetSelected(node);
+                }
+            }
+        }
+        UpdateValidationRoot(tree);
+        tree.AlphaSort();
+        tree.SetTopItem(selected);
+        CalcValidationSize();
+    });
+    ui->tvValidation->setFocus();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+}
+
+void TfrmSelection::btnValidationRemoveClick() {
+    TCheckTree& tree = ValidationTree();
+    TCheckTreeNode* selected = tree.Selected();
+    // The question comes before the update bracket, so that no modal loop runs inside it.
+    const bool clearAll =
+        selected && selected->Level() == 0 &&
+        AskQuestion(QStringLiteral("Remove Clients"),
+                    QStringLiteral("This will remove all items in the listbox. Do you want to "
+                                   "continue?"),
+                    QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
+    const int nodeCount = tree.Count();
+    {
+        TTreeUpdate update(tree);
+        if (selected && selected->Level() != 0) {
+            tree.Delete(selected);
+            if (tree.Count() == 1) {
+                tree.Clear();
+                ui->btnValidationRemove->setEnabled(false);
+            } else {
+                ui->btnValidationRemove->setEnabled(RemovableLevel(tree.Selected()));
+            }
+        } else if (clearAll) {
+            tree.Clear();
+            ui->btnValidationRemove->setEnabled(false);
+        }
+        UpdateValidationRoot(tree);
+    }
+    CalcValidationSize();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+    ui->tvValidation->setFocus();
+}
+
+void TfrmSelection::tvValidationChange(TCheckTreeNode* node) {
+    ui->btnValidationRemove->setEnabled(RemovableLevel(node));
+}
+
+void TfrmSelection::tvValidationToggleCheckbox(TCheckTreeNode* node) {
+    if (Busy || !node)
+        return;
+    ++validationToggleDepth_;
+    const auto outermost = qScopeGuard([this] {
+        if (--validationToggleDepth_ > 0)
+            return;
+        ShowValidationSize();
+        SetModified(true);
+    });
+    TCheckTreeNode* root = ValidationTree().FirstNode();
+    switch (node->Level()) {
+    case 0:
+        node->SetGrayed(false);
+        SetAllClientsChecked(ValidationTree(), node->Checked());
+        break;
+    case 2: {
+        const bool checked = node->Checked();
+        if (node->HasChildren()) {
+            bool anyTaskChecked = false;
+            for (int row = 0; row < node->ChildCount(); ++row)
+                anyTaskChecked = anyTaskChecked || node->Child(row)->Checked();
+            if (!checked || !anyTaskChecked) {
+                for (int row = 0; row < node->ChildCount(); ++row)
+                    node->Child(row)->SetChecked(checked);
+            }
+        }
+        ValidationSize += checked ? CheckedProjectBytes : -CheckedProjectBytes;
+        root->SetGrayed(true);
+        break;
+    }
+    case 3:
+        if (node->Checked()) {
+            node->Parent()->SetChecked(true);
+            ValidationSize += CheckedTaskBytes;
+        } else {
+            ValidationSize -= CheckedTaskBytes;
+        }
+        root->SetGrayed(true);
+        break;
+    default:
+        break;
+    }
+}
