@@ -1,8 +1,16 @@
-// Main of the benchmarks: a Qt core application for the database driver and settings of the
-// process's own, so that no benchmark reads the user's real Ledgrove settings.
-#include <QCoreApplication>
+// Main of the benchmarks: a Qt application for the database driver and settings of the
+// process's own, so that no benchmark reads the user's real Ledgrove settings. Benchmarks of
+// widgets build it with PDASELECT_BENCH_WIDGETS and run them on the offscreen platform.
 #include <QSettings>
 #include <QTemporaryDir>
+
+#ifdef PDASELECT_BENCH_WIDGETS
+#include <QApplication>
+using TBenchApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TBenchApplication = QCoreApplication;
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +18,11 @@ int main(int argc, char** argv) {
     QTemporaryDir settingsDir;
     qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QCoreApplication app(argc, argv);
+#ifdef PDASELECT_BENCH_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    TBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

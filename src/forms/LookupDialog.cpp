@@ -1,6 +1,6 @@
 #include "LookupDialog.h"
 
-#include "EventGuard.h"
+#include "HandlerGuard.h"
 #include "UpperCaseEntry.h"
 #include "dmLedgrove.h"
 

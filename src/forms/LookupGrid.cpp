@@ -1,10 +1,13 @@
 #include "LookupGrid.h"
 
+#include "HandlerGuard.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -24,6 +27,41 @@ public:
     }
 };
 
+// The row indicator: a narrow column left of the rows that marks the current row.
+class TRowIndicator : public QHeaderView {
+public:
+    explicit TRowIndicator(QTableView& grid) : QHeaderView(Qt::Vertical, &grid), grid_(grid) {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setDefaultSectionSize(fontMetrics().height() + 4);
+        setHighlightSections(false);
+        setSectionsClickable(false);
+        width_ = fontMetrics().height();
+    }
+
+    // Fixed, so that no row's contents are measured.
+    QSize sizeHint() const override { return {width_, 0}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        {
+            // The style's header drawing may leave a clip behind.
+            painter->save();
+            const auto restore = qScopeGuard([painter] { painter->restore(); });
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+        }
+        if (logicalIndex != grid_.currentIndex().row())
+            return;
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = rect;
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowRight, &arrow, painter, this);
+    }
+
+private:
+    const QTableView& grid_;
+    int width_ = 0;
+};
+
 } // namespace
 
 TLookupGrid::TLookupGrid(QWidget* parent) : QTableView(parent) {
@@ -36,13 +74,8 @@ TLookupGrid::TLookupGrid(QWidget* parent) : QTableView(parent) {
     setCornerButtonEnabled(false);
     horizontalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
-    QHeaderView* indicator = verticalHeader();
-    indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(fontMetrics().height() + 4);
-    indicator->setHighlightSections(false);
-    indicator->setSectionsClickable(false);
-    indicator->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 8);
-    indicator->hide();
+    setVerticalHeader(new TRowIndicator(*this));
+    verticalHeader()->hide();
     // The selection stays as visible when the grid loses the focus.
     QPalette colours = palette();
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -116,10 +149,14 @@ void TLookupGrid::FollowTable(int row) {
 
 void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    if (!verticalHeader()->isHidden())
+        verticalHeader()->viewport()->update();
     if (followingTable_ || !model_ || !current.isValid())
         return;
-    if (model_->Table().RecNo() != current.row())
-        model_->Table().SetRecNo(current.row());
+    Guarded([&] {
+        if (model_->Table().RecNo() != current.row())
+            model_->Table().SetRecNo(current.row());
+    });
 }
 
 void TLookupGrid::mousePressEvent(QMouseEvent* event) {

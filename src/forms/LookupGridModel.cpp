@@ -2,11 +2,9 @@
 
 #include "Exception.h"
 
-#include <utility>
-
 TLookupGridModel::TLookupGridModel(TAdsTable& table, QList<TLookupColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)),
-      rows_(table.RecordCount()), indicatorRow_(table.RecNo()) {
+      rows_(table.RecordCount()) {
     table_.AddObserver(this);
 }
 
@@ -36,15 +34,9 @@ QVariant TLookupGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TLookupGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal) {
-        if (role == Qt::DisplayRole && section >= 0 && section < columns_.size())
-            return columns_.at(section).FieldName;
-        return {};
-    }
-    if (role == Qt::DisplayRole)
-        return section == indicatorRow_ ? QStringLiteral("\u25B6") : QString();
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignCenter);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columns_.size())
+        return columns_.at(section).FieldName;
     return {};
 }
 
@@ -57,9 +49,8 @@ Qt::ItemFlags TLookupGridModel::flags(const QModelIndex& index) const {
 void TLookupGridModel::Reset() {
     beginResetModel();
     rows_ = table_.RecordCount();
-    indicatorRow_ = table_.RecNo();
     endResetModel();
-    Q_EMIT CurrentRowMoved(indicatorRow_);
+    Q_EMIT CurrentRowMoved(table_.RecNo());
 }
 
 void TLookupGridModel::TableOpened() {
@@ -71,12 +62,5 @@ void TLookupGridModel::TableClosed() {
 }
 
 void TLookupGridModel::CurrentRowChanged(int row) {
-    const int previous = std::exchange(indicatorRow_, row);
-    if (previous == row)
-        return;
-    if (previous >= 0 && previous < rows_)
-        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
-    if (row >= 0 && row < rows_)
-        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
     Q_EMIT CurrentRowMoved(row);
 }

@@ -28,7 +28,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Vertical: the row indicator, which marks the table's current row.
+    // Horizontal: the field names; rows have no titles.
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -46,5 +46,4 @@ private:
     TAdsTable& table_;
     QList<TLookupColumn> columns_;
     int rows_ = 0;
-    int indicatorRow_ = -1;
 };

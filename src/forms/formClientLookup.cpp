@@ -1,6 +1,6 @@
 #include "formClientLookup.h"
 
-#include "EventGuard.h"
+#include "HandlerGuard.h"
 #include "dmLedgrove.h"
 #include "ui_formClientLookup.h"
 

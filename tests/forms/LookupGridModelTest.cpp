@@ -2,6 +2,7 @@
 #include "LookupGrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -41,8 +42,6 @@ TEST(LookupGridModel, FollowsTheTableThroughOpeningReorderingFilteringAndClosing
     clients.FindNearest(QStringLiteral("D"));
     ASSERT_FALSE(moved.isEmpty());
     EXPECT_EQ(moved.last().at(0).toInt(), clients.RecNo());
-    EXPECT_EQ(model.headerData(clients.RecNo(), Qt::Vertical).toString(), QStringLiteral("\u25B6"));
-    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QString());
 
     clients.SetIndexName(QStringLiteral("BYNAME"));
     ExpectModelShowsTable(model, clients);
@@ -95,4 +94,28 @@ TEST(LookupGrid, CurrentRowIsTheTablesBothWays) {
     // After a new reading the grid stands on the table's row.
     clients.SetIndexName(QStringLiteral("BYNAME"));
     EXPECT_EQ(grid.currentIndex().row(), clients.RecNo());
+}
+
+TEST(LookupGrid, RowIndicatorMarksTheCurrentRowOnly) {
+    TLookupFirm firm;
+    TAdsTable& clients = firm.Module().tblClients;
+    clients.Open();
+    TLookupGrid grid;
+    grid.SetRowIndicator(true);
+    grid.SetTable(clients, ClientColumns);
+    grid.resize(600, 200);
+    grid.show();
+    QHeaderView& indicator = *grid.verticalHeader();
+    auto section = [&](int row) {
+        return indicator
+            .grab(QRect(0, indicator.sectionViewportPosition(row), indicator.width(),
+                        indicator.sectionSize(row)))
+            .toImage();
+    };
+    clients.SetRecNo(1);
+    EXPECT_NE(section(1), section(2));
+    EXPECT_EQ(section(0), section(2));
+    clients.SetRecNo(2);
+    EXPECT_NE(section(1), section(2));
+    EXPECT_EQ(section(0), section(1));
 }

@@ -1,0 +1,91 @@
+// The client lookup on a large firm, each beside its floor: opening the dialog beside opening its
+// table in the same order and filter, and a find-box keystroke beside the table's own search.
+#include "BenchFirm.h"
+#include "ModuleFixture.h"
+#include "formClientLookup.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void OpenClientLookup(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int rows = 0;
+    for (auto _ : state) {
+        TfrmClientLookup lookup;
+        lookup.show();
+        const QPixmap firstPaint = lookup.grab();
+        benchmark::DoNotOptimize(firstPaint.cacheKey());
+        rows = module->tblClients.RecordCount();
+    }
+    state.counters["rows"] = rows;
+}
+
+// The table as the lookup opens it: name order, dropped clients hidden, every row's name.
+void OpenClientTable(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    TAdsTable& clients = module->tblClients;
+    int rows = 0;
+    for (auto _ : state) {
+        clients.SetIndexName(QStringLiteral("BYNAME"));
+        clients.SetFiltered(true);
+        clients.Open();
+        rows = clients.RecordCount();
+        clients.Close();
+    }
+    state.counters["rows"] = rows;
+}
+
+// A key that lands in the middle of the list, and one letter more.
+QString MiddleKey(TAdsTable& clients) {
+    return clients.FieldAt(clients.RecordCount() / 2, QStringLiteral("NameSort"))
+        .AsString()
+        .left(3);
+}
+
+// Each iteration types one letter and deletes it again: two searches.
+void FindInClientLookup(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    TfrmClientLookup lookup;
+    lookup.show();
+    auto* find = lookup.findChild<QLineEdit*>(QStringLiteral("txtFindClient"));
+    find->setText(MiddleKey(module->tblClients));
+    for (auto _ : state) {
+        QTest::keyClick(find, Qt::Key_M);
+        QTest::keyClick(find, Qt::Key_Backspace);
+    }
+    benchmark::DoNotOptimize(module->tblClients.RecNo());
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+void FindInClientTable(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    TAdsTable& clients = module->tblClients;
+    clients.SetIndexName(QStringLiteral("BYNAME"));
+    clients.SetFiltered(true);
+    clients.Open();
+    const QString key = MiddleKey(clients);
+    const QString longer = key + QLatin1Char('m');
+    for (auto _ : state) {
+        clients.FindNearest(longer);
+        clients.FindNearest(key);
+    }
+    benchmark::DoNotOptimize(clients.RecNo());
+    state.SetItemsProcessed(2 * state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(OpenClientLookup)->Name("ClientLookupOpen")->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenClientTable)
+    ->Name("ClientLookupOpen/Floor")
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FindInClientLookup)->Name("ClientLookupFind")->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindInClientTable)
+    ->Name("ClientLookupFind/Floor")
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
