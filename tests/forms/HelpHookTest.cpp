@@ -1,0 +1,139 @@
+// Help: the hook's viewer, its stacking and its viewers' end; the dialog's contexts by tab,
+// button and F1.
+#include "HelpHook.h"
+
+#include "ModalAnswerer.h"
+#include "SelectionFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// A folder on PATH alone, holding a CHM viewer that writes its arguments, one call a line, and
+// then either ends or waits to be ended.
+class TFakeViewer {
+public:
+    explicit TFakeViewer(const QString& name, bool stays = false) : oldPath_(qgetenv("PATH")) {
+        const QString script = QDir(dir_.path()).filePath(name);
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\necho \"$$ $*\" >> '" + Calls().toLocal8Bit() + "'\n" +
+                   (stays ? QByteArray("exec /bin/sleep 60\n") : QByteArray()));
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+        qputenv("PATH", dir_.path().toLocal8Bit());
+    }
+    ~TFakeViewer() { qputenv("PATH", oldPath_); }
+
+    QString Calls() const { return QDir(dir_.path()).filePath(QStringLiteral("calls")); }
+    // The lines written so far, once there are count of them.
+    QStringList WaitForCalls(int count) const {
+        QStringList lines;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                QFile file(Calls());
+                lines = file.open(QIODevice::ReadOnly)
+                            ? QString::fromLocal8Bit(file.readAll())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                            : QStringList();
+                return lines.size() >= count;
+            },
+            10000));
+        return lines;
+    }
+    // The arguments of each call, without the process id.
+    QStringList WaitForArguments(int count) const {
+        QStringList arguments;
+        for (const QString& line : WaitForCalls(count))
+            arguments.append(line.section(QLatin1Char(' '), 1));
+        return arguments;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldPath_;
+};
+
+} // namespace
+
+TEST(HelpHook, XchmOpensTheFileAtTheContextId) {
+    TFakeViewer viewer(QStringLiteral("xchm"));
+    THelpHook hook(QStringLiteral("/opt/host/zebpdate.chm"));
+    THelpHook::RequestHelp(200);
+    EXPECT_EQ(viewer.WaitForArguments(1),
+              QStringList{QStringLiteral("--contextid=200 /opt/host/zebpdate.chm")});
+}
+
+TEST(HelpHook, KchmviewerOpensTheFileAtItsStart) {
+    TFakeViewer viewer(QStringLiteral("kchmviewer"));
+    THelpHook hook(QStringLiteral("/opt/host/zebpdate.chm"));
+    THelpHook::RequestHelp(100);
+    EXPECT_EQ(viewer.WaitForArguments(1), QStringList{QStringLiteral("/opt/host/zebpdate.chm")});
+}
+
+TEST(HelpHook, WithoutAViewerTheUserIsTold) {
+    TFakeViewer noViewer(QStringLiteral("not-a-viewer"));
+    TModalAnswerer answerer;
+    THelpHook hook(QStringLiteral("zebpdate.chm"));
+    THelpHook::RequestHelp(100);
+    EXPECT_EQ(answerer.Texts(),
+              QStringList{QStringLiteral("MS Html Help is not installed on this PC.")});
+}
+
+TEST(HelpHook, HooksStackAndTheViewersEndWithTheirHook) {
+    TFakeViewer viewer(QStringLiteral("xchm"), true);
+    THelpHook outer(QStringLiteral("outer.chm"));
+    qint64 innerViewer = 0;
+    {
+        THelpHook inner(QStringLiteral("inner.chm"));
+        THelpHook::RequestHelp(300);
+        const QStringList calls = viewer.WaitForCalls(1);
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls.first().endsWith(QStringLiteral("--contextid=300 inner.chm")));
+        innerViewer = calls.first().section(QLatin1Char(' '), 0, 0).toLongLong();
+        ASSERT_EQ(::kill(static_cast<pid_t>(innerViewer), 0), 0);
+    }
+    // The inner hook's viewer went with it; the outer hook has the requests again.
+    EXPECT_NE(::kill(static_cast<pid_t>(innerViewer), 0), 0);
+    THelpHook::RequestHelp(100);
+    const QStringList calls = viewer.WaitForCalls(2);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls.last().endsWith(QStringLiteral("--contextid=100 outer.chm")));
+}
+
+TEST(HelpHook, TheHelpFileIsBesideTheHostProgram) {
+    EXPECT_EQ(
+        THelpHook::HostHelpFile(),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zebpdate.chm")));
+}
+
+using SelectionHelp = SelectionFixture;
+
+TEST_F(SelectionHelp, ContextsByTabThroughTheButtonAndF1) {
+    TFakeViewer viewer(QStringLiteral("xchm"));
+    auto dialog = Open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pcSelections"));
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    Click(*dialog, "btnHelp");
+    pages->setCurrentIndex(1);
+    Click(*dialog, "btnHelp");
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    pages->setCurrentIndex(0);
+    QTest::keyClick(dialog.get(), Qt::Key_F1);
+    const QString file = THelpHook::HostHelpFile();
+    const auto at = [&](int context) -> QString {
+        return QStringLiteral("--contextid=%1 ").arg(context) + file;
+    };
+    EXPECT_EQ(viewer.WaitForArguments(5),
+              (QStringList{at(100), at(100), at(200), at(200), at(100)}));
+}

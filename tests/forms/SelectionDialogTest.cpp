@@ -1,0 +1,310 @@
+// The selection dialog as a whole: creation with the stored selection, the size estimates,
+// saving, the ways of closing and their question, help.
+#include "HelpHook.h"
+#include "SelectionFixture.h"
+#include "fcTreeView.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+using SelectionDialog = SelectionFixture;
+
+TCheckTree& Validation(const TfrmSelection& dialog) {
+    return dialog.ValidationTree();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first project of the first client, unchecked: a user's change.
+void ToggleFirstProject(const TfrmSelection& dialog) {
+    TCheckTree& tree = Validation(dialog);
+    ASSERT_NE(tree.FirstNode(), nullptr);
+    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+}
+
+} // namespace
+
+TEST_F(SelectionDialog, OpenedAndClosedWithoutChangeAsksNothingAndWritesNothing) {
+    TModalAnswerer answerer;
+    auto dialog = Open();
+    dialog->show();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("PDA Data Selection"));
+    EXPECT_EQ(dialog->findChild<QTabWidget*>(QStringLiteral("pcSelections"))->currentWidget(),
+              dialog->findChild<QWidget*>(QStringLiteral("tabValidation")));
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("0 kb"));
+    EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
+    EXPECT_FALSE(Button(*dialog, "btnValidationRemove")->isEnabled());
+    EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(dialog->Busy);
+    const TContactOptions& options = dialog->ContactOptions;
+    EXPECT_FALSE(options.IncludeNote || options.UseClientInfo);
+
+    Click(*dialog, "btnClose");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(answerer.Texts(), QStringList());
+    EXPECT_FALSE(QFile::exists(PalmFile()));
+}
+
+TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) {
+    for (int i = 0; i < 10; ++i)
+        firm.Db.AddWorkcode({.Workcode = QStringLiteral("W%1").arg(i)});
+    AddClient(QStringLiteral("C2"));
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P2"));
+    firm.Db.AddContact({.ClientID = QStringLiteral("C1"),
+                        .Engagement = QStringLiteral("E1"),
+                        .ReferenceNumber = QStringLiteral("7"),
+                        .PrimaryContact = QStringLiteral("P"),
+                        .FirstName = QStringLiteral("Ann"),
+                        .LastName = QStringLiteral("Lee")});
+    StoreSelection({{QStringLiteral("C2"), {}}, {QStringLiteral("C1"), {QStringLiteral("P1")}}},
+                   {QStringLiteral("C1")});
+
+    auto dialog = Open();
+    TCheckTree& tree = Validation(*dialog);
+    TCheckTreeNode* root = tree.FirstNode();
+    ASSERT_EQ(root->ChildCount(), 2);
+    EXPECT_EQ(root->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(tree.Selected(), root);
+    EXPECT_TRUE(root->Expanded());
+    // One of two projects checked: grey.
+    EXPECT_TRUE(root->Grayed());
+    // 2 clients, one checked project, the section with 10 work codes.
+    EXPECT_EQ(dialog->ValidationSize, 2 * 194 + 95 + 806 + 740);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
+    // General and Ann Lee checked: 2000 bytes.
+    EXPECT_EQ(dialog->ContactSize, 2000);
+    TCheckTree& contacts = dialog->ContactsTree();
+    EXPECT_EQ(contacts.Selected(), contacts.FirstNode());
+    EXPECT_TRUE(contacts.TopNode(0)->Checked());
+    EXPECT_TRUE(contacts.TopNode(1)->Checked());
+    // No other contacts at all: unchecked, not grey.
+    EXPECT_FALSE(contacts.TopNode(2)->Checked() || contacts.TopNode(2)->Grayed());
+    EXPECT_FALSE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnValidationRemove")->isEnabled());
+}
+
+TEST_F(SelectionDialog, OneClientWithoutCheckedProjectIs1740BytesWithTenWorkcodes) {
+    for (int i = 0; i < 10; ++i)
+        firm.Db.AddWorkcode({.Workcode = QStringLiteral("W%1").arg(i)});
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}});
+    auto dialog = Open();
+    EXPECT_EQ(dialog->ValidationSize, 1740);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
+    // Nothing checked: the root is unchecked and not grey.
+    EXPECT_FALSE(Validation(*dialog).FirstNode()->Checked());
+    EXPECT_FALSE(Validation(*dialog).FirstNode()->Grayed());
+}
+
+TEST_F(SelectionDialog, ContactEntriesCountAThousandBytesEach) {
+    AddClient(QStringLiteral("C1"));
+    for (const char* reference : {"1", "2"})
+        firm.Db.AddContact({.ClientID = QStringLiteral("C1"),
+                            .Engagement = QStringLiteral("E1"),
+                            .ReferenceNumber = QLatin1String(reference),
+                            .FirstName = QStringLiteral("Bo"),
+                            .LastName = QStringLiteral("Ray")});
+    StoreSelection({}, {QStringLiteral("C1")});
+    auto dialog = Open();
+    EXPECT_EQ(dialog->ContactSize, 3000);
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("2 kb"));
+}
+
+TEST(SelectionSizeText, KilobytesRoundTowardZeroButAnythingIsOne) {
+    const struct {
+        int Bytes;
+        const char* Text;
+    } cases[] = {{0, "0 kb"},    {1, "1 kb"},    {1023, "1 kb"}, {1024, "1 kb"},
+                 {2047, "1 kb"}, {2048, "2 kb"}, {3071, "2 kb"}, {3072, "3 kb"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrmSelection::SizeText(c.Bytes), QLatin1String(c.Text)) << c.Bytes;
+}
+
+TEST_F(SelectionDialog, SaveDataConfirmsThenAChangeEnablesSaveAgainUnderClose) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
+    const QByteArray stored = ReadAll(PalmFile());
+    TModalAnswerer answerer;
+    auto dialog = Open();
+    dialog->show();
+    ToggleFirstProject(*dialog);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+
+    Click(*dialog, "btnSave");
+    EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral("Data saved and ready for hot sync.")});
+    EXPECT_NE(ReadAll(PalmFile()), stored);
+    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
+    EXPECT_EQ(Button(*dialog, "btnClose")->accessibleName(), QString());
+
+    ToggleFirstProject(*dialog);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
+}
+
+TEST_F(SelectionDialog, AFailedSaveIsShownAndLeavesTheDialogModified) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}});
+    TModalAnswerer answerer;
+    auto dialog = Open();
+    dialog->show();
+    ToggleFirstProject(*dialog);
+    // palm.dat cannot be replaced by a file when a folder stands in its place.
+    QFile::remove(PalmFile());
+    QDir().mkpath(PalmFile());
+    Click(*dialog, "btnSave");
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_NE(answerer.Texts().first(), QStringLiteral("Data saved and ready for hot sync."));
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
+}
+
+TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    const struct {
+        const char* Way;
+        std::function<void(TfrmSelection&)> Close;
+    } ways[] = {
+        {"Cancel",
+         [](TfrmSelection& d) {
+             Click(d, "btnClose");
+         }},
+        {"close box",
+         [](TfrmSelection& d) {
+             d.windowHandle()->close();
+         }},
+        {"Escape",
+         [](TfrmSelection& d) {
+             QTest::keyClick(&d, Qt::Key_Escape);
+         }},
+    };
+    const struct {
+        QMessageBox::StandardButton Answer;
+        bool Closed;
+        bool Saved;
+    } answers[] = {
+        {QMessageBox::Yes, true, true},
+        {QMessageBox::No, true, false},
+        {QMessageBox::Cancel, false, false},
+    };
+    for (const auto& way : ways) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(testing::Message() << way.Way << " answered " << answer.Answer);
+            StoreSelection({{QStringLiteral("C1"), {}}});
+            const QByteArray stored = ReadAll(PalmFile());
+            QString title;
+            TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+                title = box.windowTitle();
+                EXPECT_EQ(box.icon(), QMessageBox::Question);
+                EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
+                box.button(answer.Answer)->click();
+            });
+            auto dialog = Open();
+            dialog->show();
+            ToggleFirstProject(*dialog);
+            way.Close(*dialog);
+            EXPECT_EQ(answerer.Texts(),
+                      QStringList{QStringLiteral("Save changes to data selection?")});
+            EXPECT_EQ(title, QStringLiteral("Norvane Handheld"));
+            EXPECT_EQ(dialog->isVisible(), !answer.Closed);
+            EXPECT_EQ(ReadAll(PalmFile()) != stored, answer.Saved);
+            // Refused: every check as it was, still modified.
+            if (!answer.Closed) {
+                EXPECT_TRUE(Validation(*dialog).FirstNode()->Child(0)->Child(0)->Checked());
+                EXPECT_TRUE(dialog->Modified);
+            }
+        }
+    }
+}
+
+TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoaded) {
+    AddClient(QStringLiteral("C1"));
+    AddClient(QStringLiteral("C2"));
+    AddProject(QStringLiteral("C2"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}, {QStringLiteral("C2"), {QStringLiteral("P1")}}});
+    // The second client's tasks cannot be read any more.
+    module.reset();
+    firm.Db.Exec(QStringLiteral("DROP TABLE Task"));
+    module = std::make_unique<TConnectedModule>(firm.Folder());
+    (*module)->UserEmpID = QStringLiteral("E001");
+
+    QList<QMessageBox::Icon> icons;
+    TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+        icons.append(box.icon());
+        box.accept();
+    });
+    auto dialog = Open();
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_EQ(icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+    EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("Task"), Qt::CaseInsensitive));
+    // The first client came in before the error; the labels were not brought up to date.
+    TCheckTree& tree = Validation(*dialog);
+    ASSERT_NE(tree.FirstNode(), nullptr);
+    EXPECT_EQ(tree.FirstNode()->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
+    EXPECT_FALSE(dialog->Busy);
+    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SelectionDialog, EveryControlHasAnAccessibleNameThatFollowsItsCaption) {
+    auto dialog = Open();
+    dialog->show();
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control) &&
+            !qobject_cast<QAbstractItemView*>(control) && !qobject_cast<QTabWidget*>(control))
+            continue;
+        // The tab bar's scroll buttons, hidden while every tab fits.
+        if (!control->isVisibleTo(control->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << control->objectName().toStdString();
+    }
+    const auto name = [&](const char* objectName) {
+        return QAccessible::queryAccessibleInterface(
+                   dialog->findChild<QWidget*>(QLatin1String(objectName)))
+            ->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name("btnHelp"), QStringLiteral("Help"));
+    EXPECT_EQ(name("tvValidation"), QStringLiteral("Validation"));
+    EXPECT_EQ(name("tvContacts"), QStringLiteral("Contacts"));
+    Button(*dialog, "btnClose")->setText(QStringLiteral("Close"));
+    EXPECT_EQ(name("btnClose"), QStringLiteral("Close"));
+}
+
+TEST_F(SelectionDialog, AFixedDialogWithTheSystemMenuAndCloseBoxOnly) {
+    auto dialog = Open();
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_GE(dialog->width(), 519);
+    EXPECT_GE(dialog->height(), 391);
+    // Room for every control's text.
+    EXPECT_TRUE(dialog->size().expandedTo(dialog->layout()->totalMinimumSize()) == dialog->size());
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ModalAnswerer.h"
+#include "ModuleFixture.h"
+#include "dmXml.h"
+#include "formSelection.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// A firm of the test's own with its settings, a connected data module and the XML module, as a
+// call has them when it creates the selection dialog.
+class SelectionFixture : public ::testing::Test {
+protected:
+    static inline const QString Passphrase = QStringLiteral("selection-test-passphrase");
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The dialog as the call creates it: its creation loads the stored selection.
+    std::unique_ptr<TfrmSelection> Open();
+    // Saves a selection for the user: the clients with the given checked projects, the
+    // contact clients with every entry checked.
+    void StoreSelection(const QList<std::pair<QString, QStringList>>& validationClients,
+                        const QStringList& contactClients = {});
+
+    void AddClient(const QString& id, const QString& name = QStringLiteral("Client"));
+    void AddProject(const QString& client, const QString& project,
+                    const QString& inCharge = QString());
+    void AddTask(const QString& client, const QString& project, const QString& task,
+                 const QString& empId = QString());
+
+    QString PalmFile() const { return TXmlModule::PalmFile(local.path()); }
+
+    static QPushButton* Button(const TfrmSelection& dialog, const char* name);
+    static QString LabelText(const TfrmSelection& dialog, const char* name);
+    static void Click(const TfrmSelection& dialog, const char* name);
+
+    QTemporaryDir local;
+    TTempFirm firm;
+    std::unique_ptr<TConnectedModule> module;
+    std::unique_ptr<TXmlModule> xml;
+};

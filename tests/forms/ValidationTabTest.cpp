@@ -1,0 +1,284 @@
+// The Validation tab: Auto Select, Remove, the tree's events and the toggle cascade.
+#include "SelectionFixture.h"
+#include "TestSettings.h"
+
+#include <QTest>
+
+namespace {
+
+// The local clock of the cases: appointments from 2004-12-28 to 2005-01-04 count.
+const QDate Today(2004, 12, 28);
+
+class ValidationTab : public SelectionFixture {
+protected:
+    std::unique_ptr<TfrmSelection> OpenWithClock() {
+        auto dialog = Open();
+        dialog->SetClock([] { return Today; });
+        dialog->show();
+        return dialog;
+    }
+
+    void AddAppointment(const QString& client, const QString& date, const QString& project = {},
+                        const QString& task = {}, std::optional<bool> completed = false,
+                        const QString& empId = QStringLiteral("E001")) {
+        firm.Db.AddAppointment({.EmpID = empId,
+                                .ApptDate = date,
+                                .ClientID = client,
+                                .Engagement = QStringLiteral("E1"),
+                                .ProjectID = project,
+                                .TaskID = task,
+                                .Completed = completed});
+    }
+};
+
+// The tree as lines: level-indented text with [x] checked, [ ] unchecked, [-] grey.
+QStringList Lines(TCheckTree& tree) {
+    QStringList lines;
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        QString box;
+        if (node->ShowCheckbox())
+            box = node->Grayed()    ? QStringLiteral("[-] ")
+                  : node->Checked() ? QStringLiteral("[x] ")
+                                    : QStringLiteral("[ ] ");
+        lines.append(QString(node->Level() * 2, QLatin1Char(' ')) + box + node->Key1());
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ValidationTab, AutoSelectAddsTheEightDaysOfAppointmentsAndTheEmployeesProjectsAndTasks) {
+    for (const char* client : {"A1", "B1", "C1", "D1", "E1", "F1", "G1"})
+        AddClient(QLatin1String(client));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("T1"));
+    AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("T2"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-28"), QStringLiteral("P1"),
+                   QStringLiteral("T2"));
+    AddAppointment(QStringLiteral("B1"), QStringLiteral("2005-01-04"), {}, {}, std::nullopt);
+    // Outside the days, completed, another employee's: none of them.
+    AddAppointment(QStringLiteral("C1"), QStringLiteral("2004-12-27"));
+    AddAppointment(QStringLiteral("C1"), QStringLiteral("2005-01-05"));
+    AddAppointment(QStringLiteral("C1"), QStringLiteral("2004-12-30"), {}, {}, true);
+    AddAppointment(QStringLiteral("C1"), QStringLiteral("2004-12-30"), {}, {}, false,
+                   QStringLiteral("E002"));
+    // A project the employee is in charge of, its task untouched; a task of the employee.
+    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
+    AddTask(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("T4"));
+    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
+    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
+            QStringLiteral("E001"));
+    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T6"));
+
+    auto dialog = OpenWithClock();
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(
+        Lines(dialog->ValidationTree()),
+        (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"), QStringLiteral("    [x] P1"),
+                     QStringLiteral("      [ ] T1"), QStringLiteral("      [x] T2"),
+                     QStringLiteral("  B1"), QStringLiteral("  D1"), QStringLiteral("    [x] P4"),
+                     QStringLiteral("      [ ] T4"), QStringLiteral("  E1"),
+                     QStringLiteral("    [x] P5"), QStringLiteral("      [x] T5"),
+                     QStringLiteral("      [ ] T6")}));
+    EXPECT_EQ(dialog->ValidationTree().Selected(), dialog->ValidationTree().FirstNode());
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_FALSE(dialog->Busy);
+    // Four clients, three projects and two tasks checked, the section without work codes.
+    EXPECT_EQ(dialog->ValidationSize, 4 * 194 + 3 * 95 + 2 * 98 + 806);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ValidationTab, AutoSelectWithNothingToFindLeavesTheDialogUnmodified) {
+    AddClient(QStringLiteral("A1"));
+    auto dialog = OpenWithClock();
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(dialog->ValidationTree().Count(), 0);
+    EXPECT_FALSE(dialog->Modified);
+}
+
+TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefore) {
+    AddClient(QStringLiteral("A1"));
+    AddClient(QStringLiteral("D1"));
+    AddClient(QStringLiteral("E1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
+    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
+    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
+    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
+            QStringLiteral("E001"));
+    const struct {
+        const char* ProjectCondition;
+        const char* TaskCondition;
+        QStringList Clients;
+    } cases[] = {
+        // An empty project condition: "()" stops at the project statement.
+        {"", "1 = 1", {QStringLiteral("A1")}},
+        {"not valid sql (", "1 = 1", {QStringLiteral("A1")}},
+        {"1 = 1", "", {QStringLiteral("A1"), QStringLiteral("D1")}},
+        {"1 = 1", "1 = 1", {QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ProjectCondition << " / " << c.TaskCondition);
+        (*module)->ProjectCondition = QLatin1String(c.ProjectCondition);
+        (*module)->TaskCondition = QLatin1String(c.TaskCondition);
+        TModalAnswerer answerer;
+        auto dialog = OpenWithClock();
+        Click(*dialog, "btnValidationAutoSelect");
+        EXPECT_EQ(answerer.Texts(), QStringList());
+        QStringList clients;
+        TCheckTreeNode* root = dialog->ValidationTree().FirstNode();
+        for (int row = 0; root && row < root->ChildCount(); ++row)
+            clients.append(root->Child(row)->Key1());
+        EXPECT_EQ(clients, c.Clients);
+        EXPECT_TRUE(dialog->Modified);
+        EXPECT_FALSE(dialog->Busy);
+    }
+}
+
+TEST_F(ValidationTab, WithProjectsOffAutoSelectAddsBareClients) {
+    firm.Db.SetFirmOptions(QByteArray(3, '\0'));
+    AddClient(QStringLiteral("A1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"), QStringLiteral("P1"));
+    auto dialog = OpenWithClock();
+    ASSERT_EQ((*module)->ProjectsEnabled, 0);
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(Lines(dialog->ValidationTree()), (QStringList{QString(), QStringLiteral("  A1")}));
+}
+
+TEST_F(ValidationTab, AClientAlreadyThereIsCheckedInPlace) {
+    AddClient(QStringLiteral("A1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P2"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"), QStringLiteral("P2"));
+    StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}});
+    auto dialog = OpenWithClock();
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(Lines(dialog->ValidationTree()),
+              (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("    [x] P2")}));
+    // Same nodes as before: nothing added, so not modified.
+    EXPECT_FALSE(dialog->Modified);
+}
+
+TEST_F(ValidationTab, AnEmployeeIdWithAQuoteIsComparedAsItself) {
+    (*module)->UserEmpID = QStringLiteral("O'B");
+    AddClient(QStringLiteral("A1"));
+    AddClient(QStringLiteral("B1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"), {}, {}, false,
+                   QStringLiteral("O'B"));
+    AddAppointment(QStringLiteral("B1"), QStringLiteral("2004-12-29"), {}, {}, false,
+                   QStringLiteral("O"));
+    auto dialog = OpenWithClock();
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(Lines(dialog->ValidationTree()), (QStringList{QString(), QStringLiteral("  A1")}));
+}
+
+TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
+    for (const char* client : {"A1", "B1"}) {
+        AddClient(QLatin1String(client));
+        AddProject(QLatin1String(client), QStringLiteral("P1"));
+    }
+    StoreSelection({{QStringLiteral("A1"), {}}, {QStringLiteral("B1"), {}}});
+    auto dialog = Open();
+    dialog->show();
+    TCheckTree& tree = dialog->ValidationTree();
+    QPushButton* remove = Button(*dialog, "btnValidationRemove");
+
+    tree.SetSelected(tree.FirstNode()->Child(0)->Child(0));
+    EXPECT_FALSE(remove->isEnabled());
+    tree.SetSelected(tree.FirstNode()->Child(0));
+    ASSERT_TRUE(remove->isEnabled());
+    Click(*dialog, "btnValidationRemove");
+    EXPECT_EQ(Lines(tree), (QStringList{QStringLiteral("[ ] "), QStringLiteral("  B1"),
+                                        QStringLiteral("    [ ] P1")}));
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_EQ(dialog->ValidationSize, 194 + 806);
+
+    tree.SetSelected(tree.FirstNode()->Child(0));
+    Click(*dialog, "btnValidationRemove");
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(dialog->ValidationSize, 0);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
+}
+
+TEST_F(ValidationTab, RemoveOnTheRootAsksAndClearsOnlyOnYes) {
+    AddClient(QStringLiteral("A1"));
+    StoreSelection({{QStringLiteral("A1"), {}}});
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer);
+        TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Remove Clients"));
+            EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            box.button(answer)->click();
+        });
+        auto dialog = Open();
+        dialog->show();
+        TCheckTree& tree = dialog->ValidationTree();
+        ASSERT_EQ(tree.Selected(), tree.FirstNode());
+        Click(*dialog, "btnValidationRemove");
+        EXPECT_EQ(answerer.Texts(),
+                  QStringList{QStringLiteral(
+                      "This will remove all items in the listbox. Do you want to continue?")});
+        EXPECT_EQ(tree.Count(), answer == QMessageBox::Yes ? 0 : 2);
+        EXPECT_EQ(dialog->Modified, answer == QMessageBox::Yes);
+        EXPECT_EQ(Button(*dialog, "btnValidationRemove")->isEnabled(), answer == QMessageBox::No);
+    }
+}
+
+TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGreysTheRoot) {
+    AddClient(QStringLiteral("A1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P2"));
+    for (const char* task : {"T1", "T2"})
+        AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QLatin1String(task));
+    StoreSelection({{QStringLiteral("A1"), {}}});
+    auto dialog = Open();
+    TCheckTree& tree = dialog->ValidationTree();
+    const int before = dialog->ValidationSize;
+    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0)->Child(1));
+    EXPECT_EQ(Lines(tree),
+              (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("      [ ] T1"),
+                           QStringLiteral("      [x] T2"), QStringLiteral("    [ ] P2")}));
+    EXPECT_EQ(dialog->ValidationSize, before + 95 + 98);
+    EXPECT_TRUE(dialog->Modified);
+
+    // Unchecking the project takes its checked task out as well.
+    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    EXPECT_EQ(dialog->ValidationSize, before);
+    // A project none of whose tasks is checked brings all of them.
+    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    EXPECT_EQ(dialog->ValidationSize, before + 95 + 2 * 98);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"),
+              TfrmSelection::SizeText(before + 95 + 2 * 98));
+}
+
+TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
+    AddClient(QStringLiteral("A1"));
+    AddClient(QStringLiteral("B1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("T1"));
+    AddProject(QStringLiteral("B1"), QStringLiteral("P2"));
+    StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}, {QStringLiteral("B1"), {}}});
+    auto dialog = Open();
+    TCheckTree& tree = dialog->ValidationTree();
+    ASSERT_TRUE(tree.FirstNode()->Grayed());
+    const int sizeWithout = 2 * 194 + 806;
+
+    // The grey root is checked underneath: its box unchecks first.
+    tree.ToggleCheckbox(tree.FirstNode());
+    EXPECT_EQ(Lines(tree),
+              (QStringList{QStringLiteral("[ ] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [ ] P1"), QStringLiteral("      [ ] T1"),
+                           QStringLiteral("  B1"), QStringLiteral("    [ ] P2")}));
+    EXPECT_EQ(dialog->ValidationSize, sizeWithout);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), TfrmSelection::SizeText(sizeWithout));
+    tree.ToggleCheckbox(tree.FirstNode());
+    EXPECT_EQ(Lines(tree),
+              (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
+                           QStringLiteral("  B1"), QStringLiteral("    [x] P2")}));
+    EXPECT_EQ(dialog->ValidationSize, sizeWithout + 2 * 95 + 98);
+}
