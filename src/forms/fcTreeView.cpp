@@ -1,6 +1,85 @@
 #include "fcTreeView.h"
 
+#include "CheckTreeModel.h"
+
+#include <QScrollBar>
+
+#include <utility>
+
 TfcTreeView::TfcTreeView(QWidget* parent)
-    : QTreeView(parent), tree_(std::make_unique<TCheckTree>()) {}
+    : QTreeView(parent), tree_(std::make_unique<TCheckTree>()),
+      model_(std::make_unique<TCheckTreeModel>(*tree_)) {
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(model_.get());
+
+    connect(model_.get(), &TCheckTreeModel::TreeSelectionChanged, this,
+            &TfcTreeView::ShowSelection);
+    connect(model_.get(), &TCheckTreeModel::TreeExpandedChanged, this, &TfcTreeView::ShowExpanded);
+    connect(model_.get(), &TCheckTreeModel::TreeTopItemSet, this, &TfcTreeView::ShowTopItem);
+    connect(model_.get(), &TCheckTreeModel::TreeStateChanged, this, &TfcTreeView::ShowState);
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
+            &TfcTreeView::SaveScrollPosition);
+    // The view also expands by itself, to show a row that becomes current.
+    connect(this, &QTreeView::expanded, this,
+            [](const QModelIndex& index) { TCheckTreeModel::NodeOf(index)->SetExpanded(true); });
+    connect(this, &QTreeView::collapsed, this,
+            [](const QModelIndex& index) { TCheckTreeModel::NodeOf(index)->SetExpanded(false); });
+}
 
 TfcTreeView::~TfcTreeView() = default;
+
+TCheckTree& TfcTreeView::Tree() {
+    return *tree_;
+}
+
+void TfcTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    // A row removed or a reset moves the current row by the view's own rules; the tree reports
+    // its own choice right after.
+    if (model_->Following())
+        return;
+    // The focus makes a row current without selecting it.
+    if (current.isValid() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    tree_->SetSelected(TCheckTreeModel::NodeOf(current));
+}
+
+void TfcTreeView::ShowSelection(const QModelIndex& index) {
+    if (index == currentIndex())
+        return;
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
+}
+
+void TfcTreeView::ShowExpanded(const QModelIndex& index) {
+    setExpanded(index, TCheckTreeModel::NodeOf(index)->Expanded());
+}
+
+void TfcTreeView::ShowTopItem(const QModelIndex& index) {
+    scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void TfcTreeView::SaveScrollPosition() {
+    savedScrollPosition_ = verticalScrollBar()->value();
+}
+
+void TfcTreeView::ShowState() {
+    const bool scrollsToCurrent = hasAutoScroll();
+    setAutoScroll(false);
+    for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+        const QModelIndex index = model_->IndexOf(node);
+        if (isExpanded(index) != node->Expanded())
+            setExpanded(index, node->Expanded());
+    }
+    ShowSelection(model_->IndexOf(tree_->Selected()));
+    setAutoScroll(scrollsToCurrent);
+    if (savedScrollPosition_) {
+        executeDelayedItemsLayout();
+        verticalScrollBar()->setValue(*std::exchange(savedScrollPosition_, std::nullopt));
+    }
+}

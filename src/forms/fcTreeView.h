@@ -5,16 +5,37 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
+class TCheckTreeModel;
+
+// The check-box tree view: a tree view that owns the check-box tree it shows. The user's click
+// on a box, or Space on the selected node, is the tree's ToggleCheckbox; the view's current row
+// is the tree's Selected, and the expansion of each row its node's Expanded, both ways.
 class TfcTreeView : public QTreeView {
     Q_OBJECT
+
 public:
     explicit TfcTreeView(QWidget* parent = nullptr);
     ~TfcTreeView() override;
+
     // The tree the view shows; the view owns it. Its OnToggleCheckbox and OnChange are the
     // dialog's to set.
-    TCheckTree& Tree() { return *tree_; }
+    TCheckTree& Tree();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void ShowSelection(const QModelIndex& index);
+    void ShowExpanded(const QModelIndex& index);
+    void ShowTopItem(const QModelIndex& index);
+    // Reads the expansion and the selection of every node afresh, keeping the scroll position.
+    void ShowState();
+    void SaveScrollPosition();
+
     std::unique_ptr<TCheckTree> tree_;
+    std::unique_ptr<TCheckTreeModel> model_;
+    // The scroll position before a reset, until the view is filled again.
+    std::optional<int> savedScrollPosition_;
 };

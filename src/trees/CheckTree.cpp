@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -39,8 +40,9 @@ TCheckTreeNode::~TCheckTreeNode() = default;
 void TCheckTreeNode::SetText(const QString& text) {
     if (text_ == text)
         return;
+    const auto change = tree_.ChangeScope();
     text_ = text;
-    tree_.ReportChanged(this);
+    tree_.ReportChanged(this, TNodeChange::Text);
 }
 
 void TCheckTreeNode::SetKey1(const QString& key) {
@@ -68,30 +70,34 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
 void TCheckTreeNode::SetChecked(bool checked) {
     if (checked_ == checked)
         return;
+    const auto change = tree_.ChangeScope();
     checked_ = checked;
     if (!inTree_)
         return;
-    tree_.ReportChanged(this);
+    tree_.ReportChanged(this, TNodeChange::Checked);
     tree_.Fire(tree_.OnToggleCheckbox, this);
 }
 
 void TCheckTreeNode::SetShowCheckbox(bool show) {
     if (showCheckbox_ == show)
         return;
+    const auto change = tree_.ChangeScope();
     showCheckbox_ = show;
-    tree_.ReportChanged(this);
+    tree_.ReportChanged(this, TNodeChange::ShowCheckbox);
 }
 
 void TCheckTreeNode::SetGrayed(bool grayed) {
     if (grayed_ == grayed)
         return;
+    const auto change = tree_.ChangeScope();
     grayed_ = grayed;
-    tree_.ReportChanged(this);
+    tree_.ReportChanged(this, TNodeChange::Grayed);
 }
 
 void TCheckTreeNode::SetExpanded(bool expanded) {
     if (expanded_ == expanded)
         return;
+    const auto change = tree_.ChangeScope();
     expanded_ = expanded;
     tree_.ReportExpandedChanged(this);
 }
@@ -185,9 +191,10 @@ TCheckTreeNode* TCheckTree::InsertBefore(TCheckTreeNode* sibling, const QString&
 
 TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, int position,
                                        int level, const QString& text, bool inTree) {
-    const bool report = inTree && Reporting();
-    if (report)
-        observer_->NodeAboutToBeInserted(parent, position);
+    const auto change = ChangeScope();
+    TCheckTreeObserver* observer = inTree ? StructureObserver() : nullptr;
+    if (observer)
+        observer->NodeAboutToBeInserted(parent, position);
     std::unique_ptr<TCheckTreeNode> owned(new TCheckTreeNode(*this, parent, level, text, inTree));
     TCheckTreeNode* node = owned.get();
     node->row_ = position;
@@ -196,18 +203,19 @@ TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, 
         list.KeyIndex->Inserted(list.Nodes, position);
     if (inTree)
         ++count_;
-    if (report)
-        observer_->NodeInserted(node);
+    if (observer)
+        observer->NodeInserted(node);
     return node;
 }
 
 void TCheckTree::Delete(TCheckTreeNode* node) {
     if (!node || !node->inTree_)
         return;
+    const auto change = ChangeScope();
     TCheckTreeNode* parent = node->parent_;
     TNodeList& list = node->Siblings();
     const int position = node->Locate();
-    const bool report = Reporting();
+    TCheckTreeObserver* observer = StructureObserver();
 
     TCheckTreeNode* newSelection = selected_;
     if (IsWithin(selected_, node)) {
@@ -220,8 +228,8 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
             newSelection = parent;
     }
 
-    if (report)
-        observer_->NodeAboutToBeRemoved(node);
+    if (observer)
+        observer->NodeAboutToBeRemoved(node);
     if (list.KeyIndex)
         list.KeyIndex->AboutToRemove(list.Nodes, position);
     TNodeVector removed;
@@ -233,21 +241,25 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
         topItem_ = nullptr;
     const bool selectionMoved = newSelection != selected_;
     selected_ = newSelection;
-    if (report)
-        observer_->NodeRemoved(parent, position);
+    if (observer)
+        observer->NodeRemoved(parent, position);
     Discard(std::move(removed));
 
     if (selectionMoved) {
-        if (Reporting())
-            observer_->SelectionChanged(selected_);
+        if (TCheckTreeObserver* selectionObserver = DataObserver())
+            selectionObserver->SelectionChanged(selected_);
         Fire(OnChange, selected_);
     }
 }
 
 void TCheckTree::Clear() {
-    const bool report = Reporting();
-    if (report)
-        observer_->ResetBegun();
+    if (top_.Nodes.empty()) {
+        Discard({});
+        return;
+    }
+    const auto change = ChangeScope();
+    const TTreeUpdate update(*this);
+    StructureObserver();
     TNodeVector removed = std::move(top_.Nodes);
     top_.Nodes.clear();
     top_.KeyIndex.reset();
@@ -257,8 +269,6 @@ void TCheckTree::Clear() {
     selected_ = nullptr;
     topItem_ = nullptr;
     Discard(std::move(removed));
-    if (report)
-        observer_->ResetEnded();
 }
 
 void TCheckTree::Discard(TNodeVector nodes) {
@@ -272,25 +282,42 @@ void TCheckTree::Discard(TNodeVector nodes) {
 }
 
 void TCheckTree::BeginUpdate() {
-    if (updateDepth_++ == 0 && observer_)
-        observer_->ResetBegun();
+    ++updateDepth_;
 }
 
 void TCheckTree::EndUpdate() {
     if (updateDepth_ == 0)
         return;
-    if (--updateDepth_ == 0 && observer_)
-        observer_->ResetEnded();
+    const auto change = ChangeScope();
+    if (--updateDepth_ > 0)
+        return;
+    const bool structure = std::exchange(bracketStructure_, false);
+    const bool data = std::exchange(bracketData_, false);
+    const bool topItemSet = std::exchange(bracketTopItem_, false);
+    if (structure) {
+        if (TCheckTreeObserver* observer = Notified())
+            observer->ResetEnded();
+    } else if (data) {
+        if (TCheckTreeObserver* observer = Notified())
+            observer->DataChanged();
+    }
+    if (topItemSet && topItem_) {
+        if (TCheckTreeObserver* observer = Notified())
+            observer->TopItemSet(topItem_);
+    }
 }
 
 void TCheckTree::AlphaSort() {
-    const bool report = Reporting();
-    if (report)
-        observer_->OrderAboutToChange();
+    if (top_.Nodes.empty())
+        return;
+    const auto change = ChangeScope();
+    TCheckTreeObserver* observer = StructureObserver();
+    if (observer)
+        observer->OrderAboutToChange();
     QCollator collator;
     SortList(top_, collator);
-    if (report)
-        observer_->OrderChanged();
+    if (observer)
+        observer->OrderChanged();
 }
 
 void TCheckTree::SetSelected(TCheckTreeNode* node) {
@@ -298,23 +325,30 @@ void TCheckTree::SetSelected(TCheckTreeNode* node) {
         node = nullptr;
     if (node == selected_)
         return;
+    const auto change = ChangeScope();
     selected_ = node;
-    if (Reporting())
-        observer_->SelectionChanged(node);
+    if (TCheckTreeObserver* observer = DataObserver())
+        observer->SelectionChanged(node);
     Fire(OnChange, node);
 }
 
 void TCheckTree::SetTopItem(TCheckTreeNode* node) {
     if (node && !node->inTree_)
         return;
+    const auto change = ChangeScope();
     topItem_ = node;
-    if (node && Reporting())
-        observer_->TopItemSet(node);
+    if (!node)
+        return;
+    if (Updating())
+        bracketTopItem_ = true;
+    else if (TCheckTreeObserver* observer = Notified())
+        observer->TopItemSet(node);
 }
 
 void TCheckTree::ToggleCheckbox(TCheckTreeNode* node) {
     if (!node || !node->inTree_ || !node->showCheckbox_)
         return;
+    const auto change = ChangeScope();
     node->SetChecked(!node->checked_);
     node->SetGrayed(false);
 }
@@ -337,26 +371,60 @@ TChildKeyIndex& TCheckTree::KeyIndexOf(TNodeList& list) {
     return *list.KeyIndex;
 }
 
-void TCheckTree::ReportChanged(TCheckTreeNode* node) {
-    if (node->inTree_ && Reporting())
-        observer_->NodeChanged(node);
+void TCheckTree::EndChange() {
+    if (--changeDepth_ > 0 || !reported_ || Updating())
+        return;
+    reported_ = false;
+    if (observer_)
+        observer_->ChangesEnded();
+}
+
+TCheckTreeObserver* TCheckTree::Notified() {
+    if (!observer_ || Updating())
+        return nullptr;
+    reported_ = true;
+    return observer_;
+}
+
+TCheckTreeObserver* TCheckTree::StructureObserver() {
+    if (!Updating())
+        return Notified();
+    if (!bracketStructure_) {
+        bracketStructure_ = true;
+        if (observer_) {
+            reported_ = true;
+            observer_->ResetBegun();
+        }
+    }
+    return nullptr;
+}
+
+TCheckTreeObserver* TCheckTree::DataObserver() {
+    if (!Updating())
+        return Notified();
+    bracketData_ = true;
+    return nullptr;
+}
+
+void TCheckTree::ReportChanged(TCheckTreeNode* node, TNodeChange what) {
+    if (!node->inTree_)
+        return;
+    if (TCheckTreeObserver* observer = DataObserver())
+        observer->NodeChanged(node, what);
 }
 
 void TCheckTree::ReportExpandedChanged(TCheckTreeNode* node) {
-    if (node->inTree_ && Reporting())
-        observer_->NodeExpandedChanged(node);
+    if (!node->inTree_)
+        return;
+    if (TCheckTreeObserver* observer = DataObserver())
+        observer->NodeExpandedChanged(node);
 }
 
 void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node) {
     if (!event)
         return;
-    struct TEventDepth {
-        int& depth;
-        explicit TEventDepth(int& d) : depth(d) { ++depth; }
-        ~TEventDepth() { --depth; }
-        TEventDepth(const TEventDepth&) = delete;
-        TEventDepth& operator=(const TEventDepth&) = delete;
-    } guard(eventDepth_);
+    ++eventDepth_;
+    const auto leave = qScopeGuard([this] { --eventDepth_; });
     event(node);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFlags>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringView>
 
@@ -110,10 +112,26 @@ private:
     bool keyIndexPending_ = false;
 };
 
-// What a view needs to follow the tree. Outside an update bracket every change is reported as
-// it happens. Between BeginUpdate and the outermost EndUpdate, and around Clear, nothing is
-// reported but ResetBegun and ResetEnded; after ResetEnded an observer reads the whole tree
-// afresh, with Expanded, Selected and TopItem.
+enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };
+Q_DECLARE_FLAGS(TNodeChanges, TNodeChange)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TNodeChanges)
+
+// What a view needs to follow the tree.
+//
+// Outside an update bracket every change is reported as it happens. Between BeginUpdate and the
+// outermost EndUpdate, and within Clear, nothing per node is reported: ResetBegun comes just
+// before the bracket's first change of structure (an insert, a removal, a sort, a clear) and
+// ResetEnded at its outermost end, after which the observer reads the whole tree afresh with
+// Expanded and Selected. A bracket that changed only data (Text, Checked, Grayed, ShowCheckbox,
+// Expanded, Selected) ends with one DataChanged instead, and one that changed nothing reports
+// nothing. When the bracket set TopItem, TopItemSet follows its end.
+//
+// ChangesEnded follows every series of reports once the outermost change has returned: a call of
+// the program, or the user's toggle with every event that it set off. An observer that gathers
+// NodeChanged reports sends them then; it must send or drop those of a node before that node is
+// removed, and before any other change of structure.
+//
+// Attach an observer outside an update bracket and outside the tree's events.
 class TCheckTreeObserver {
 public:
     virtual ~TCheckTreeObserver() = default;
@@ -124,8 +142,7 @@ public:
     // The node and its subtree are still in place.
     virtual void NodeAboutToBeRemoved(TCheckTreeNode* node) = 0;
     virtual void NodeRemoved(TCheckTreeNode* parent, int row) = 0;
-    // Text, ShowCheckbox, Checked or Grayed.
-    virtual void NodeChanged(TCheckTreeNode* node) = 0;
+    virtual void NodeChanged(TCheckTreeNode* node, TNodeChanges what) = 0;
     virtual void NodeExpandedChanged(TCheckTreeNode* node) = 0;
     virtual void SelectionChanged(TCheckTreeNode* node) = 0;
     virtual void TopItemSet(TCheckTreeNode* node) = 0;
@@ -134,6 +151,8 @@ public:
     virtual void OrderChanged() = 0;
     virtual void ResetBegun() = 0;
     virtual void ResetEnded() = 0;
+    virtual void DataChanged() = 0;
+    virtual void ChangesEnded() = 0;
 };
 
 class TCheckTree {
@@ -148,7 +167,10 @@ public:
     // After the selection changed; node is the newly selected node, or none.
     std::function<void(TCheckTreeNode* node)> OnChange;
 
-    void SetObserver(TCheckTreeObserver* observer) { observer_ = observer; }
+    void SetObserver(TCheckTreeObserver* observer) {
+        observer_ = observer;
+        reported_ = false;
+    }
 
     // Nodes of the whole tree, all levels.
     int Count() const { return count_; }
@@ -202,8 +224,21 @@ private:
     TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
                                const QString& text, bool inTree);
     void Discard(TNodeVector nodes);
-    bool Reporting() const { return observer_ && updateDepth_ == 0; }
-    void ReportChanged(TCheckTreeNode* node);
+    // Every change, of the program or of the user, runs within one; the outermost ends with
+    // ChangesEnded when anything was reported meanwhile, unless a bracket is still open.
+    [[nodiscard]] auto ChangeScope() {
+        ++changeDepth_;
+        return qScopeGuard([this] { EndChange(); });
+    }
+    void EndChange();
+    // The observer to tell of a change now: none inside a bracket, or without an observer.
+    TCheckTreeObserver* Notified();
+    // Before a change of structure: the observer to tell of it node by node, or none (inside a
+    // bracket, which begins its reset now).
+    TCheckTreeObserver* StructureObserver();
+    // Before a change of data: as StructureObserver, but a bracket only records it.
+    TCheckTreeObserver* DataObserver();
+    void ReportChanged(TCheckTreeNode* node, TNodeChange what);
     void ReportExpandedChanged(TCheckTreeNode* node);
     void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
     static void SortList(TNodeList& list, const QCollator& collator);
@@ -217,6 +252,13 @@ private:
     int count_ = 0;
     int updateDepth_ = 0;
     int eventDepth_ = 0;
+    int changeDepth_ = 0;
+    // Something was reported since the last ChangesEnded.
+    bool reported_ = false;
+    // What the present bracket changed.
+    bool bracketStructure_ = false;
+    bool bracketData_ = false;
+    bool bracketTopItem_ = false;
 };
 
 // Brackets a bulk change of a tree: BeginUpdate now, EndUpdate when the scope ends.

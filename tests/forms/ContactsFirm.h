@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleFixture.h"
+#include "QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,8 @@
 #include <QWidget>
 
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
-
-// Texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A firm with three employees, offices and groups, connected as CorvaModule, with a local data
 // folder of its own for the preferences.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,7 @@ QStringList PreOrder(const TCheckTree& tree) {
 class TRecordingObserver : public TCheckTreeObserver {
 public:
     QStringList Log;
+    std::function<void()> OnResetBegun;
 
     void NodeAboutToBeInserted(TCheckTreeNode* parent, int row) override {
         Log << u"insert %1 %2"_qs.arg(Name(parent)).arg(row);
@@ -47,7 +51,18 @@ public:
     void NodeRemoved(TCheckTreeNode* parent, int row) override {
         Log << u"removed %1 %2"_qs.arg(Name(parent)).arg(row);
     }
-    void NodeChanged(TCheckTreeNode* node) override { Log << u"changed "_qs + node->Text(); }
+    void NodeChanged(TCheckTreeNode* node, TNodeChanges what) override {
+        QString line = u"changed "_qs + node->Text();
+        const std::pair<TNodeChange, const char*> names[] = {{TNodeChange::Text, "text"},
+                                                             {TNodeChange::Checked, "checked"},
+                                                             {TNodeChange::Grayed, "grayed"},
+                                                             {TNodeChange::ShowCheckbox, "box"}};
+        for (const auto& [change, name] : names) {
+            if (what.testFlag(change))
+                line += u' ' + QLatin1String(name);
+        }
+        Log << line;
+    }
     void NodeExpandedChanged(TCheckTreeNode* node) override {
         Log << u"expanded "_qs + node->Text();
     }
@@ -55,8 +70,14 @@ public:
     void TopItemSet(TCheckTreeNode* node) override { Log << u"top "_qs + node->Text(); }
     void OrderAboutToChange() override { Log << u"order"_qs; }
     void OrderChanged() override { Log << u"ordered"_qs; }
-    void ResetBegun() override { Log << u"reset"_qs; }
+    void ResetBegun() override {
+        Log << u"reset"_qs;
+        if (OnResetBegun)
+            OnResetBegun();
+    }
     void ResetEnded() override { Log << u"reset done"_qs; }
+    void DataChanged() override { Log << u"data"_qs; }
+    void ChangesEnded() override { Log << u"end"_qs; }
 
 private:
     static QString Name(const TCheckTreeNode* node) { return node ? node->Text() : u"-"_qs; }
@@ -303,13 +324,31 @@ TEST(CheckTreeObserver, ReportsEachChangeOutsideAnUpdate) {
     tree.AlphaSort();
     tree.Delete(b);
 
-    EXPECT_EQ(observer.Log, (QStringList{u"insert - 0"_qs, u"inserted a"_qs,                     //
-                                         u"insert - 0"_qs, u"inserted b"_qs,                     //
-                                         u"insert b 0"_qs, u"inserted b1"_qs,                    //
-                                         u"changed b1"_qs, u"expanded b"_qs,                     //
-                                         u"selected b1"_qs, u"top b"_qs,                         //
-                                         u"order"_qs, u"ordered"_qs,                             //
-                                         u"remove b"_qs, u"removed - 1"_qs, u"selected a"_qs})); //
+    // Each call of the program ends its reports; a call that changes nothing reports nothing.
+    EXPECT_EQ(observer.Log, (QStringList{u"insert - 0"_qs,
+                                         u"inserted a"_qs,
+                                         u"end"_qs, //
+                                         u"insert - 0"_qs,
+                                         u"inserted b"_qs,
+                                         u"end"_qs, //
+                                         u"insert b 0"_qs,
+                                         u"inserted b1"_qs,
+                                         u"end"_qs, //
+                                         u"changed b1 checked"_qs,
+                                         u"end"_qs,
+                                         u"expanded b"_qs,
+                                         u"end"_qs, //
+                                         u"selected b1"_qs,
+                                         u"end"_qs,
+                                         u"top b"_qs,
+                                         u"end"_qs, //
+                                         u"order"_qs,
+                                         u"ordered"_qs,
+                                         u"end"_qs, //
+                                         u"remove b"_qs,
+                                         u"removed - 1"_qs,
+                                         u"selected a"_qs,
+                                         u"end"_qs})); //
     EXPECT_EQ(tree.TopItem(), nullptr);
 }
 
@@ -333,8 +372,188 @@ TEST(CheckTreeObserver, ReportsOnlyTheOutermostUpdateBracket) {
     tree.Clear();
 
     EXPECT_FALSE(tree.Updating());
-    EXPECT_EQ(observer.Log,
-              (QStringList{u"reset"_qs, u"reset done"_qs, u"reset"_qs, u"reset done"_qs}));
+    EXPECT_EQ(observer.Log, (QStringList{u"reset"_qs, u"reset done"_qs, u"end"_qs, //
+                                         u"reset"_qs, u"reset done"_qs, u"end"_qs}));
+}
+
+// A root with the children b, a and c that show their check boxes, and an observer.
+struct TObservedTree {
+    TObservedTree() {
+        Root = Tree.AddTopNode(u"root"_qs);
+        for (const char* text : {"b", "a", "c"}) {
+            TCheckTreeNode* child = Tree.AddChild(Root, QString::fromLatin1(text));
+            child->SetShowCheckbox(true);
+        }
+        Tree.SetObserver(&Observer);
+    }
+
+    TCheckTreeNode* Child(int row) const { return Root->Child(row); }
+
+    TCheckTree Tree;
+    TRecordingObserver Observer;
+    TCheckTreeNode* Root;
+};
+
+class CheckTreeObserverTest : public ::testing::Test, public TObservedTree {};
+
+TEST_F(CheckTreeObserverTest, NodeChangedSaysWhatChanged) {
+    const std::pair<void (*)(TCheckTreeNode*), const char*> cases[] = {
+        {[](TCheckTreeNode* node) { node->SetText(u"x"_qs); }, "changed x text"},
+        {[](TCheckTreeNode* node) { node->SetChecked(true); }, "changed b checked"},
+        {[](TCheckTreeNode* node) { node->SetGrayed(true); }, "changed b grayed"},
+        {[](TCheckTreeNode* node) { node->SetShowCheckbox(false); }, "changed b box"},
+    };
+    for (const auto& [change, expected] : cases) {
+        TObservedTree fresh;
+        change(fresh.Child(0));
+        EXPECT_EQ(fresh.Observer.Log, (QStringList{QString::fromLatin1(expected), u"end"_qs}));
+    }
+}
+
+TEST_F(CheckTreeObserverTest, UserToggleEndsOnceAfterEveryEventItSetOff) {
+    Child(0)->SetGrayed(true);
+    Observer.Log.clear();
+    // A cascade as the dialog's handler runs one: it changes, selects and removes other nodes.
+    Tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        if (node != Child(0))
+            return;
+        Child(1)->SetChecked(node->Checked());
+        Child(2)->SetChecked(node->Checked());
+        Tree.SetSelected(Child(2));
+        Tree.Delete(Child(1));
+    };
+
+    Tree.ToggleCheckbox(Child(0));
+
+    EXPECT_EQ(Observer.Log, (QStringList{u"changed b checked"_qs, u"changed a checked"_qs,
+                                         u"changed c checked"_qs, u"selected c"_qs, u"remove a"_qs,
+                                         u"removed root 1"_qs, u"changed b grayed"_qs, u"end"_qs}));
+}
+
+TEST_F(CheckTreeObserverTest, ChangeEndsWhenAHandlerThrows) {
+    Tree.OnToggleCheckbox = [this](TCheckTreeNode*) {
+        Child(2)->SetText(u"d"_qs);
+        throw std::runtime_error("handler failed");
+    };
+
+    EXPECT_THROW(Child(0)->SetChecked(true), std::runtime_error);
+
+    EXPECT_EQ(Observer.Log,
+              (QStringList{u"changed b checked"_qs, u"changed d text"_qs, u"end"_qs}));
+    Child(1)->SetText(u"e"_qs);
+    EXPECT_EQ(Observer.Log.mid(3), (QStringList{u"changed e text"_qs, u"end"_qs}));
+}
+
+TEST_F(CheckTreeObserverTest, BracketThatChangedOnlyDataEndsWithOneDataChanged) {
+    Tree.BeginUpdate();
+    {
+        const TTreeUpdate inner(Tree);
+        Child(0)->SetChecked(true);
+        Child(1)->SetText(u"x"_qs);
+        Child(1)->SetGrayed(true);
+        Child(2)->SetShowCheckbox(false);
+        Root->SetExpanded(true);
+        Tree.SetSelected(Child(2));
+        Tree.ToggleCheckbox(Child(1));
+    }
+    EXPECT_TRUE(Observer.Log.isEmpty());
+    Tree.EndUpdate();
+
+    EXPECT_EQ(Observer.Log, (QStringList{u"data"_qs, u"end"_qs}));
+}
+
+TEST_F(CheckTreeObserverTest, ResetBeginsJustBeforeTheBracketsFirstChangeOfStructure) {
+    const std::pair<void (*)(TObservedTree&), const char*> changes[] = {
+        {[](TObservedTree& t) { t.Tree.AddChild(t.Child(0), u"new"_qs); }, "insert"},
+        {[](TObservedTree& t) { t.Tree.InsertBefore(t.Root, u"new"_qs); }, "insert before"},
+        {[](TObservedTree& t) { t.Tree.Delete(t.Child(1)); }, "delete"},
+        {[](TObservedTree& t) { t.Tree.AlphaSort(); }, "sort"},
+        {[](TObservedTree& t) { t.Tree.Clear(); }, "clear"},
+    };
+    for (const auto& [change, name] : changes) {
+        SCOPED_TRACE(name);
+        TObservedTree t;
+        QStringList seenAtReset;
+        t.Observer.OnResetBegun = [&t, &seenAtReset] {
+            seenAtReset = PreOrder(t.Tree);
+        };
+        const QStringList before = PreOrder(t.Tree);
+        const TTreeUpdate update(t.Tree);
+        t.Child(0)->SetChecked(true);
+        t.Tree.SetSelected(t.Child(0));
+        EXPECT_TRUE(t.Observer.Log.isEmpty());
+
+        change(t);
+        EXPECT_EQ(t.Observer.Log, QStringList{u"reset"_qs});
+        EXPECT_EQ(seenAtReset, before);
+        t.Tree.AddTopNode(u"more"_qs);
+        t.Tree.Clear();
+        t.Tree.EndUpdate();
+        EXPECT_EQ(t.Observer.Log, (QStringList{u"reset"_qs, u"reset done"_qs, u"end"_qs}));
+        t.Tree.BeginUpdate();
+    }
+}
+
+TEST_F(CheckTreeObserverTest, ChangesOfNothingReportNothing) {
+    { const TTreeUpdate update(Tree); }
+    Child(0)->SetChecked(false);
+    Child(0)->SetText(u"b"_qs);
+    Tree.SetSelected(nullptr);
+    Tree.ToggleCheckbox(Root);
+    TCheckTree empty;
+    empty.SetObserver(&Observer);
+    empty.Clear();
+    empty.AlphaSort();
+
+    EXPECT_TRUE(Observer.Log.isEmpty());
+}
+
+TEST_F(CheckTreeObserverTest, TopItemSetInABracketFollowsItsEnd) {
+    {
+        const TTreeUpdate update(Tree);
+        Tree.SetTopItem(Child(2));
+    }
+    EXPECT_EQ(Observer.Log, (QStringList{u"top c"_qs, u"end"_qs}));
+    Observer.Log.clear();
+    {
+        const TTreeUpdate update(Tree);
+        Tree.SetTopItem(Child(1));
+        Tree.AddTopNode(u"new"_qs);
+    }
+    EXPECT_EQ(Observer.Log, (QStringList{u"reset"_qs, u"reset done"_qs, u"top a"_qs, u"end"_qs}));
+    Observer.Log.clear();
+    {
+        // The node set as top item went again before the end.
+        const TTreeUpdate update(Tree);
+        Tree.SetTopItem(Child(1));
+        Tree.Delete(Child(1));
+    }
+    EXPECT_EQ(Observer.Log, (QStringList{u"reset"_qs, u"reset done"_qs, u"end"_qs}));
+}
+
+TEST_F(CheckTreeObserverTest, ClearIsOneResetWithoutSelectionReports) {
+    Tree.SetSelected(Child(1));
+    Observer.Log.clear();
+
+    Tree.Clear();
+
+    EXPECT_EQ(Observer.Log, (QStringList{u"reset"_qs, u"reset done"_qs, u"end"_qs}));
+}
+
+TEST_F(CheckTreeObserverTest, BracketInsideAToggleHandlerEndsWithTheToggle) {
+    Tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        if (node != Root)
+            return;
+        const TTreeUpdate update(Tree);
+        for (int row = 0; row < Root->ChildCount(); ++row)
+            Child(row)->SetChecked(node->Checked());
+    };
+    Root->SetShowCheckbox(true);
+    Observer.Log.clear();
+
+    Tree.ToggleCheckbox(Root);
+
+    EXPECT_EQ(Observer.Log, (QStringList{u"changed root checked"_qs, u"data"_qs, u"end"_qs}));
 }
 
 TEST(CheckTreeObserver, EventsStillFireInsideAnUpdate) {
@@ -458,8 +677,8 @@ TEST(CheckTreeRemovalInEvents, BuildingGoesOnHarmlesslyBelowARemovedNode) {
     EXPECT_FALSE(earlier->InTree());
     EXPECT_EQ(task->Level(), 2);
     EXPECT_EQ(tree.Count(), 0);
-    EXPECT_EQ(observer.Log,
-              (QStringList{u"changed project"_qs, u"remove client"_qs, u"removed - 0"_qs}));
+    EXPECT_EQ(observer.Log, (QStringList{u"changed project checked"_qs, u"remove client"_qs,
+                                         u"removed - 0"_qs, u"end"_qs}));
 
     // Outside any event the removed nodes are freed at last.
     tree.Delete(tree.AddTopNode(u"other"_qs));

@@ -1,0 +1,226 @@
+#include "CheckTreeModel.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+// More changed nodes than this go out as one layout change: each dataChanged of a row hidden
+// under a collapsed parent costs a view a search through every row it shows.
+constexpr std::size_t MaxSingleChanges = 8;
+
+QList<int> RolesOf(TNodeChanges what) {
+    QList<int> roles;
+    if (what & TNodeChange::Text)
+        roles << Qt::DisplayRole << Qt::ToolTipRole;
+    if (what & (TNodeChange::Checked | TNodeChange::Grayed | TNodeChange::ShowCheckbox))
+        roles << Qt::CheckStateRole << Qt::AccessibleDescriptionRole;
+    return roles;
+}
+
+} // namespace
+
+TCheckTreeModel::TCheckTreeModel(TCheckTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree) {
+    tree_.SetObserver(this);
+}
+
+TCheckTreeModel::~TCheckTreeModel() {
+    tree_.SetObserver(nullptr);
+}
+
+TCheckTreeNode* TCheckTreeModel::NodeOf(const QModelIndex& index) {
+    return static_cast<TCheckTreeNode*>(index.internalPointer());
+}
+
+QModelIndex TCheckTreeModel::IndexOf(TCheckTreeNode* node) const {
+    return node ? createIndex(node->Row(), 0, node) : QModelIndex();
+}
+
+QModelIndex TCheckTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!hasIndex(row, column, parent))
+        return {};
+    TCheckTreeNode* parentNode = NodeOf(parent);
+    return createIndex(row, column, parentNode ? parentNode->Child(row) : tree_.TopNode(row));
+}
+
+QModelIndex TCheckTreeModel::parent(const QModelIndex& child) const {
+    const TCheckTreeNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent()) : QModelIndex();
+}
+
+int TCheckTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    const TCheckTreeNode* node = NodeOf(parent);
+    return node ? node->ChildCount() : tree_.TopCount();
+}
+
+int TCheckTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool TCheckTreeModel::hasChildren(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return false;
+    const TCheckTreeNode* node = NodeOf(parent);
+    return node ? node->HasChildren() : tree_.TopCount() > 0;
+}
+
+QVariant TCheckTreeModel::data(const QModelIndex& index, int role) const {
+    const TCheckTreeNode* node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return node->Text();
+    case Qt::CheckStateRole:
+        if (!node->ShowCheckbox())
+            return {};
+        if (node->Grayed())
+            return Qt::PartiallyChecked;
+        return node->Checked() ? Qt::Checked : Qt::Unchecked;
+    case Qt::AccessibleDescriptionRole:
+        if (node->ShowCheckbox() && node->Grayed())
+            return tr("partly checked");
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool TCheckTreeModel::setData(const QModelIndex& index, const QVariant&, int role) {
+    TCheckTreeNode* node = NodeOf(index);
+    if (role != Qt::CheckStateRole || !node || !node->ShowCheckbox())
+        return false;
+    tree_.ToggleCheckbox(node);
+    return true;
+}
+
+Qt::ItemFlags TCheckTreeModel::flags(const QModelIndex& index) const {
+    const TCheckTreeNode* node = NodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->ShowCheckbox())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+void TCheckTreeModel::NodeAboutToBeInserted(TCheckTreeNode* parent, int row) {
+    const auto follow = Follow();
+    SendChanges();
+    beginInsertRows(IndexOf(parent), row, row);
+}
+
+void TCheckTreeModel::NodeInserted(TCheckTreeNode*) {
+    const auto follow = Follow();
+    endInsertRows();
+}
+
+void TCheckTreeModel::NodeAboutToBeRemoved(TCheckTreeNode* node) {
+    const auto follow = Follow();
+    SendChanges();
+    const int row = node->Row();
+    beginRemoveRows(IndexOf(node->Parent()), row, row);
+}
+
+void TCheckTreeModel::NodeRemoved(TCheckTreeNode*, int) {
+    const auto follow = Follow();
+    endRemoveRows();
+}
+
+void TCheckTreeModel::NodeChanged(TCheckTreeNode* node, TNodeChanges what) {
+    if (manyPending_)
+        return;
+    const auto found =
+        std::find_if(pending_.begin(), pending_.end(),
+                     [node](const TPendingChange& change) { return change.Node == node; });
+    if (found != pending_.end()) {
+        found->What |= what;
+    } else if (pending_.size() < MaxSingleChanges) {
+        pending_.push_back({node, what});
+    } else {
+        pending_.clear();
+        manyPending_ = true;
+    }
+}
+
+void TCheckTreeModel::NodeExpandedChanged(TCheckTreeNode* node) {
+    const auto follow = Follow();
+    Q_EMIT TreeExpandedChanged(IndexOf(node));
+}
+
+void TCheckTreeModel::SelectionChanged(TCheckTreeNode* node) {
+    const auto follow = Follow();
+    Q_EMIT TreeSelectionChanged(IndexOf(node));
+}
+
+void TCheckTreeModel::TopItemSet(TCheckTreeNode* node) {
+    const auto follow = Follow();
+    Q_EMIT TreeTopItemSet(IndexOf(node));
+}
+
+void TCheckTreeModel::OrderAboutToChange() {
+    const auto follow = Follow();
+    SendChanges();
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    sortedIndexes_ = persistentIndexList();
+}
+
+void TCheckTreeModel::OrderChanged() {
+    const auto follow = Follow();
+    QModelIndexList moved;
+    moved.reserve(sortedIndexes_.size());
+    for (const QModelIndex& index : std::as_const(sortedIndexes_)) {
+        TCheckTreeNode* node = NodeOf(index);
+        moved << createIndex(node->Row(), index.column(), node);
+    }
+    changePersistentIndexList(sortedIndexes_, moved);
+    sortedIndexes_.clear();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TCheckTreeModel::ResetBegun() {
+    const auto follow = Follow();
+    // The reset covers every change gathered so far, and their nodes may go.
+    pending_.clear();
+    manyPending_ = false;
+    beginResetModel();
+}
+
+void TCheckTreeModel::ResetEnded() {
+    const auto follow = Follow();
+    endResetModel();
+    Q_EMIT TreeStateChanged();
+}
+
+void TCheckTreeModel::DataChanged() {
+    const auto follow = Follow();
+    pending_.clear();
+    manyPending_ = true;
+    Q_EMIT TreeStateChanged();
+}
+
+void TCheckTreeModel::ChangesEnded() {
+    const auto follow = Follow();
+    SendChanges();
+}
+
+void TCheckTreeModel::SendChanges() {
+    if (manyPending_) {
+        manyPending_ = false;
+        // No node moves: every persistent index stays as it is.
+        Q_EMIT layoutAboutToBeChanged();
+        Q_EMIT layoutChanged();
+        return;
+    }
+    const std::vector<TPendingChange> changes = std::move(pending_);
+    pending_.clear();
+    for (const TPendingChange& change : changes) {
+        const QModelIndex index = IndexOf(change.Node);
+        Q_EMIT dataChanged(index, index, RolesOf(change.What));
+    }
+}

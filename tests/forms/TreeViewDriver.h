@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fcTreeView.h"
+
+#include <QPoint>
+
+// Drives a shown check-box tree view as a user would, by node.
+class TTreeViewDriver {
+public:
+    explicit TTreeViewDriver(TfcTreeView& view);
+
+    TfcTreeView& View() const { return view_; }
+    QModelIndex IndexOf(TCheckTreeNode* node) const;
+
+    void ClickBox(TCheckTreeNode* node);
+    // A click on the node's text, away from its box.
+    void ClickText(TCheckTreeNode* node);
+    void DoubleClickText(TCheckTreeNode* node);
+    void Press(Qt::Key key);
+    // The tool tip the view shows over the node's row.
+    QString ToolTipOver(TCheckTreeNode* node);
+
+private:
+    QPoint TextPoint(TCheckTreeNode* node) const;
+
+    TfcTreeView& view_;
+};

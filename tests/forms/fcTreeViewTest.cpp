@@ -1,0 +1,236 @@
+#include "fcTreeView.h"
+
+#include "QtPrinting.h"
+#include "SampleTree.h"
+#include "TreeViewDriver.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown view of the sample tree with its root and clients expanded, recording the tree's
+// events.
+class TfcTreeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.resize(320, 240);
+        sample = AddSampleTree(tree, {u"Alpha"_qs, u"Bravo"_qs, u"Charlie"_qs});
+        sample.Root->Expand();
+        for (TCheckTreeNode* client : sample.Clients)
+            client->Expand();
+        tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+            Toggled << node->Text() + (node->Checked() ? u" +"_qs : u" -"_qs) +
+                           (node->Grayed() ? u" grey"_qs : QString());
+        };
+        tree.OnChange = [this](TCheckTreeNode* node) {
+            Changed << (node ? node->Text() : u"-"_qs);
+        };
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        // The focus made the first row current, as a tree view does that has no selection.
+        ASSERT_EQ(tree.Selected(), sample.Root);
+        Changed.clear();
+    }
+
+    TCheckTreeNode* Task() const { return sample.Clients[0]->Child(1)->Child(0); }
+
+    TfcTreeView view;
+    TCheckTree& tree = view.Tree();
+    TTreeViewDriver driver{view};
+    TSampleTree sample{};
+    QStringList Toggled;
+    QStringList Changed;
+};
+
+TEST_F(TfcTreeViewTest, AClickOnTheBoxIsTheTreesToggle) {
+    TCheckTreeNode* project = sample.Clients[0]->Child(0);
+    project->SetChecked(true);
+    project->SetGrayed(true);
+    Toggled.clear();
+
+    driver.ClickBox(project);
+    // The box showed partly checked, which a view would turn into checked: the tree inverts
+    // Checked instead, and clears Grayed after the event.
+    EXPECT_EQ(Toggled, QStringList{u"Alpha P1 - grey"_qs});
+    EXPECT_FALSE(project->Checked());
+    EXPECT_FALSE(project->Grayed());
+    EXPECT_EQ(driver.IndexOf(project).data(Qt::CheckStateRole), Qt::Unchecked);
+
+    driver.ClickBox(project);
+    EXPECT_TRUE(project->Checked());
+    EXPECT_EQ(driver.IndexOf(project).data(Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(Toggled.size(), 2);
+}
+
+TEST_F(TfcTreeViewTest, SpaceTogglesTheSelectedNodeOnlyWhereItShowsABox) {
+    tree.SetSelected(Task());
+    Task()->SetGrayed(true);
+
+    driver.Press(Qt::Key_Space);
+    EXPECT_EQ(Toggled, QStringList{u"Alpha P2 T1 + grey"_qs});
+    EXPECT_FALSE(Task()->Grayed());
+
+    tree.SetSelected(sample.Clients[1]);
+    driver.Press(Qt::Key_Space);
+    driver.ClickText(sample.Clients[2]);
+    EXPECT_EQ(Toggled.size(), 1);
+    EXPECT_FALSE(sample.Clients[1]->Checked());
+}
+
+TEST_F(TfcTreeViewTest, TheCurrentRowIsTheTreesSelectionBothWays) {
+    driver.ClickText(sample.Clients[1]);
+    EXPECT_EQ(tree.Selected(), sample.Clients[1]);
+    EXPECT_EQ(Changed, QStringList{u"Bravo"_qs});
+
+    driver.Press(Qt::Key_Down);
+    EXPECT_EQ(tree.Selected(), sample.Clients[1]->Child(0));
+    EXPECT_EQ(Changed, (QStringList{u"Bravo"_qs, u"Bravo P1"_qs}));
+
+    driver.ClickText(sample.Clients[1]->Child(0));
+    EXPECT_EQ(Changed.size(), 2);
+
+    tree.SetSelected(sample.Clients[2]);
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[2]));
+    EXPECT_TRUE(view.selectionModel()->isSelected(driver.IndexOf(sample.Clients[2])));
+
+    // The tree chooses the next selection when the selected node goes.
+    tree.Delete(sample.Clients[2]);
+    EXPECT_EQ(tree.Selected(), sample.Clients[1]);
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]));
+
+    tree.SetSelected(nullptr);
+    EXPECT_FALSE(view.currentIndex().isValid());
+    EXPECT_EQ(Changed,
+              (QStringList{u"Bravo"_qs, u"Bravo P1"_qs, u"Charlie"_qs, u"Bravo"_qs, u"-"_qs}));
+}
+
+TEST_F(TfcTreeViewTest, ExpansionFollowsBothWays) {
+    TCheckTreeNode* project = sample.Clients[0]->Child(0);
+
+    driver.DoubleClickText(project);
+    EXPECT_TRUE(project->Expanded());
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(project)));
+
+    driver.Press(Qt::Key_Left);
+    EXPECT_FALSE(project->Expanded());
+
+    sample.Clients[1]->SetExpanded(false);
+    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
+
+    // Selecting a hidden node shows it, as the tree now knows.
+    sample.Clients[2]->SetExpanded(false);
+    tree.SetSelected(sample.Clients[2]->Child(1)->Child(1));
+    EXPECT_TRUE(sample.Clients[2]->Expanded());
+    EXPECT_TRUE(sample.Clients[2]->Child(1)->Expanded());
+}
+
+TEST_F(TfcTreeViewTest, EachRowsToolTipIsItsFullText) {
+    TCheckTreeNode* task = Task();
+    task->SetText(u"A task whose text is far too long for the narrow view it is shown in"_qs);
+    tree.SetSelected(task);
+
+    EXPECT_EQ(driver.ToolTipOver(task), task->Text());
+    EXPECT_EQ(driver.ToolTipOver(sample.Clients[0]), u"Alpha"_qs);
+}
+
+TEST_F(TfcTreeViewTest, APartlyCheckedBoxSaysSoToScreenReaders) {
+    sample.Root->SetGrayed(true);
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface* root = table->tableInterface()->cellAt(0, 0);
+    QAccessibleInterface* client = table->tableInterface()->cellAt(1, 0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(client, nullptr);
+
+    EXPECT_EQ(root->text(QAccessible::Description), u"partly checked"_qs);
+    EXPECT_EQ(client->text(QAccessible::Description), QString());
+    EXPECT_EQ(driver.IndexOf(sample.Root).data(Qt::CheckStateRole), Qt::PartiallyChecked);
+}
+
+// Enough clients to scroll, the view scrolled half-way down.
+class TfcTreeViewScrollTest : public TfcTreeViewTest {
+protected:
+    void SetUp() override {
+        TfcTreeViewTest::SetUp();
+        for (int i = 0; i < 60; ++i)
+            tree.AddChild(sample.Root, u"Client %1"_qs.arg(i, 2, 10, QChar(u'0')));
+        QCoreApplication::processEvents();
+    }
+
+    // Below the selected row, which the view scrolled to when the program selected it.
+    void ScrollHalfWay() {
+        QCoreApplication::processEvents();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        scrolled = view.verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+    }
+
+    int scrolled = 0;
+};
+
+TEST_F(TfcTreeViewScrollTest, AResetKeepsTheScrollPositionExpansionAndSelection) {
+    tree.SetSelected(sample.Clients[1]->Child(0));
+    ScrollHalfWay();
+    QSignalSpy reset(view.model(), &QAbstractItemModel::modelReset);
+    {
+        const TTreeUpdate update(tree);
+        tree.AddChild(sample.Root, u"Client 99"_qs);
+        tree.AlphaSort();
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[0])));
+    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[0]->Child(0))));
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]->Child(0)));
+    EXPECT_EQ(Changed.size(), 1);
+}
+
+TEST_F(TfcTreeViewScrollTest, ABracketJumpsOnlyToATopItemThatItSet) {
+    ScrollHalfWay();
+    {
+        const TTreeUpdate update(tree);
+        tree.AddChild(sample.Root, u"Client 99"_qs);
+        tree.SetTopItem(sample.Clients[2]);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.indexAt(QPoint(1, 1)), driver.IndexOf(sample.Clients[2]));
+
+    view.verticalScrollBar()->setValue(scrolled);
+    {
+        const TTreeUpdate update(tree);
+        tree.AddChild(sample.Root, u"Client 98"_qs);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
+    tree.SetSelected(sample.Clients[0]);
+    ScrollHalfWay();
+    QSignalSpy reset(view.model(), &QAbstractItemModel::modelReset);
+    {
+        const TTreeUpdate update(tree);
+        sample.Clients[1]->SetExpanded(false);
+        sample.Clients[0]->Child(0)->SetChecked(true);
+        tree.SetSelected(sample.Clients[2]);
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[2]));
+    EXPECT_EQ(driver.IndexOf(sample.Clients[0]->Child(0)).data(Qt::CheckStateRole), Qt::Checked);
+}
+
+} // namespace
