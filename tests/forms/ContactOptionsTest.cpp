@@ -1,8 +1,9 @@
 // The contact options dialog: its controls and keys, the lists of client columns and custom
 // fields from the field dictionary, choosing by reference, a dictionary that cannot be read, and
 // its help topic.
-#include "ContactsFirm.h"
+#include "ContactDialogsSupport.h"
 #include "HelpHook.h"
+#include "LookupFirm.h"
 #include "ModalAnswerer.h"
 #include "formContactOptions.h"
 
@@ -61,7 +62,7 @@ protected:
                            .arg(table, field, alias));
     }
 
-    TContactsFirm firm;
+    TLookupFirm firm;
 };
 
 } // namespace
@@ -208,7 +209,7 @@ TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        TContactsFirm broken;
+        TLookupFirm broken;
         for (const QString& statement : QString::fromLatin1(c.Change).split(QStringLiteral("; ")))
             broken.Db().Exec(statement);
         QStringList icons;
@@ -265,7 +266,7 @@ TEST_F(ContactOptions, ManyOpeningsLeaveNothingBehind) {
 }
 
 TEST(ContactOptionsHelp, Topic400ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
-    TContactsFirm firm;
+    TLookupFirm firm;
     TFakeViewer viewer;
     THelpHook opener(QStringLiteral("opener.chm"));
     {

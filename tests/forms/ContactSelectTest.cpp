@@ -1,7 +1,8 @@
 // The contact selection criteria dialog: its opening state and keys, the range edits, the mode
 // buttons, the lookups behind the edits' buttons and its help topic.
-#include "ContactsFirm.h"
+#include "ContactDialogsSupport.h"
 #include "HelpHook.h"
+#include "LookupFirm.h"
 #include "ModalAnswerer.h"
 #include "RangeEdit.h"
 #include "formContactSelect.h"
@@ -49,7 +50,7 @@ protected:
         return dialog.exec();
     }
 
-    TContactsFirm firm;
+    TLookupFirm firm;
     TfrmContactSelect dialog;
     // The window is active again only some time after a lookup has closed; its focus widget is
     // where the focus will be.
@@ -319,7 +320,7 @@ TEST_F(ContactSelectLookup, ACancelledLookupChangesNothingAndTheFocusStays) {
 }
 
 TEST(ContactSelectHelp, Topic300ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
-    TContactsFirm firm;
+    TLookupFirm firm;
     TFakeViewer viewer;
     THelpHook opener(QStringLiteral("opener.chm"));
     {

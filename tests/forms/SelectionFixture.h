@@ -2,6 +2,7 @@
 
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
+#include "QtPrinting.h"
 #include "dmXml.h"
 #include "formSelection.h"
 
@@ -11,11 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A firm of the test's own with its settings, a connected data module and the XML module, as a
 // call has them when it creates the selection dialog.

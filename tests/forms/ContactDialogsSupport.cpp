@@ -1,35 +1,17 @@
-#include "ContactsFirm.h"
+#include "ContactDialogsSupport.h"
 
+#include "AdsTable.h"
 #include "HelpHook.h"
-#include "TestSettings.h"
+#include "LookupFirm.h"
 
+#include <QFile>
 #include <QTest>
 
-TContactsFirm::TContactsFirm() {
-    WriteTestSettings({{QStringLiteral("LocalDataPath"), local_.path()}});
-    firm_.Db.AddStaff(
-        {QStringLiteral("E02"), QStringLiteral("Ann"), QString(), QStringLiteral("Smith")});
-    firm_.Db.AddStaff(
-        {QStringLiteral("E01"), QStringLiteral("Bob"), QString(), QStringLiteral("Young")});
-    firm_.Db.AddStaff(
-        {QStringLiteral("E03"), QStringLiteral("Cy"), QString(), QStringLiteral("Adler")});
-    firm_.Db.AddOffice({QStringLiteral("NYC"), QStringLiteral("New York")});
-    firm_.Db.AddOffice({QStringLiteral("BOS"), QStringLiteral("Boston")});
-    firm_.Db.AddGroup({QStringLiteral("G2"), QStringLiteral("Audit")});
-    firm_.Db.AddGroup({QStringLiteral("G1"), QStringLiteral("Tax")});
-    module_ = std::make_unique<TConnectedModule>(firm_.Folder());
-}
-
-TContactsFirm::~TContactsFirm() = default;
-
 void MoveToRowWith(TAdsTable& table, const char* field, const QString& value) {
-    for (int row = 0; row < table.RecordCount(); ++row) {
-        if (table.FieldAt(row, QString::fromLatin1(field)).AsString() == value) {
-            table.SetRecNo(row);
-            return;
-        }
-    }
-    throw std::runtime_error("no row with " + value.toStdString());
+    const int row = RowWith(table, field, value);
+    if (row < 0)
+        throw std::runtime_error("no row with " + value.toStdString());
+    table.SetRecNo(row);
 }
 
 TFakeViewer::TFakeViewer() : oldPath_(qgetenv("PATH")) {

@@ -1,34 +1,18 @@
 #pragma once
 
-#include "ModuleFixture.h"
 #include "QtPrinting.h"
 
+#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
-// A firm with three employees, offices and groups, connected as CorvaModule, with a local data
-// folder of its own for the preferences.
-class TContactsFirm {
-public:
-    TContactsFirm();
-    ~TContactsFirm();
-
-    TCorvaModule& Module() const { return **module_; }
-    TFirmDatabase& Db() { return firm_.Db; }
-
-private:
-    QTemporaryDir local_;
-    TTempFirm firm_;
-    std::unique_ptr<TConnectedModule> module_;
-};
+class TAdsTable;
 
 // Moves the table to the row whose field holds value; throws when no row does.
 void MoveToRowWith(TAdsTable& table, const char* field, const QString& value);
