@@ -12,14 +12,6 @@
 
 namespace {
 
-void OpenWithParams(TAdsQuery& query,
-                    std::initializer_list<std::pair<const char*, QString>> params) {
-    query.Close();
-    for (const auto& [name, value] : params)
-        query.ParamByName(QString::fromLatin1(name)).AsString = value;
-    query.Open();
-}
-
 qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> fields) {
     qsizetype characters = 0;
     for (const char* field : fields)
@@ -44,13 +36,15 @@ QString BenchFirmFolder(int clients) {
 qsizetype ReadClientProjects(const QString& clientID, const QString& engagement) {
     qsizetype characters = 0;
     TAdsQuery& projects = CorvaModule->qryProjects;
-    OpenWithParams(projects, {{"ClientID", clientID}, {"Engagement", engagement}});
+    projects.Reopen(
+        {{QStringLiteral("ClientID"), clientID}, {QStringLiteral("Engagement"), engagement}});
     for (; !projects.Eof(); projects.Next()) {
         const QString project = projects.FieldByName(QStringLiteral("Project")).AsString();
         characters += project.size() + ReadFields(projects, {"Name"});
         TAdsQuery& tasks = CorvaModule->qryTasks;
-        OpenWithParams(tasks,
-                       {{"ClientID", clientID}, {"Engagement", engagement}, {"Project", project}});
+        tasks.Reopen({{QStringLiteral("ClientID"), clientID},
+                      {QStringLiteral("Engagement"), engagement},
+                      {QStringLiteral("Project"), project}});
         for (; !tasks.Eof(); tasks.Next())
             characters += ReadFields(tasks, {"TaskID", "Name"});
         tasks.Close();
@@ -62,7 +56,8 @@ qsizetype ReadClientProjects(const QString& clientID, const QString& engagement)
 qsizetype ReadClientContacts(const QString& clientID, const QString& engagement) {
     qsizetype characters = 0;
     TAdsQuery& contacts = CorvaModule->qryContacts;
-    OpenWithParams(contacts, {{"ClientID", clientID}, {"Engagement", engagement}});
+    contacts.Reopen(
+        {{QStringLiteral("ClientID"), clientID}, {QStringLiteral("Engagement"), engagement}});
     for (; !contacts.Eof(); contacts.Next())
         characters +=
             ReadFields(contacts, {"FirstName", "LastName", "PrimaryContact", "ReferenceNumber"});

@@ -3,10 +3,10 @@
 #include "AdsDataSet.h"
 #include "EngineError.h"
 #include "Exception.h"
+#include "SqliteEngine.h"
 
 #include <QDir>
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <atomic>
 
@@ -62,26 +62,13 @@ QSqlDatabase TAdsConnection::Database() const {
 }
 
 void TAdsConnection::Open() {
-    {
+    try {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(connectPath_);
-        if (ReadOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        bool ok = db.open();
-        QString message = ok ? QString() : EngineMessage(db.lastError());
-        if (ok) {
-            // SQLite opens lazily: reading the schema is what shows a file that is no database.
-            QSqlQuery probe(db);
-            ok = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            if (!ok)
-                message = EngineMessage(probe.lastError());
-        }
-        if (!ok) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName_);
-            throw EDatabaseError(message);
-        }
+        OpenSqliteDatabase(db, connectPath_, ReadOnly);
+    } catch (const EDatabaseError&) {
+        QSqlDatabase::database(connectionName_, false).close();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw;
     }
     connected_ = true;
 }

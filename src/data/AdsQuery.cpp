@@ -1,10 +1,10 @@
 #include "AdsQuery.h"
 
 #include "AdsConnection.h"
-#include "EngineError.h"
+#include "EngineStatement.h"
 #include "Exception.h"
 
-#include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 TAdsQuery::TAdsQuery(TAdsConnection& connection) : TAdsDataSet(connection) {}
@@ -14,66 +14,78 @@ TAdsQuery::~TAdsQuery() = default;
 void TAdsQuery::SetSQL(const QStringList& lines) {
     ReleaseStatements();
     sql_ = lines;
-    params_.clear();
+    statement_ = ToPositionalStatement(sql_.join(QLatin1Char('\n')));
+    params_.assign(static_cast<size_t>(statement_.Names.size()), TParam{});
 }
 
 TParam& TAdsQuery::ParamByName(const QString& name) {
-    for (auto& [paramName, param] : params_)
-        if (paramName == name)
-            return param;
-    return params_.emplace_back(name, TParam{}).second;
+    for (qsizetype i = 0; i < statement_.Names.size(); ++i)
+        if (statement_.Names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return params_[static_cast<size_t>(i)];
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found.").arg(name));
 }
 
 void TAdsQuery::Open() {
     if (active_)
         return;
-    if (!statement_) {
-        statement_.emplace(Connection().Database());
-        statement_->setForwardOnly(true);
-        if (!statement_->prepare(sql_.join(QLatin1Char('\n')))) {
-            const QString message = EngineMessage(statement_->lastError());
-            statement_.reset();
-            throw EDatabaseError(message);
-        }
+    if (!prepared_) {
+        prepared_.emplace(PrepareStatement(Connection().Database(), statement_.Text));
+        columns_.clear();
     }
-    for (const auto& [name, param] : params_)
-        statement_->bindValue(QLatin1Char(':') + name, param.AsString);
-    Run();
-    const QSqlRecord record = statement_->record();
-    columns_.clear();
-    for (int i = 0; i < record.count(); ++i)
-        columns_.append(record.fieldName(i));
+    for (size_t i = 0; i < statement_.Placeholders.size(); ++i)
+        prepared_->bindValue(static_cast<int>(i),
+                             params_[static_cast<size_t>(statement_.Placeholders[i])].AsString);
+    const auto release = qScopeGuard([this] { prepared_->finish(); });
+    ExecStatement(*prepared_);
+    if (columns_.isEmpty()) {
+        const QSqlRecord record = prepared_->record();
+        for (int i = 0; i < record.count(); ++i)
+            columns_.append(record.fieldName(i));
+    }
+    values_.clear();
+    rowCount_ = 0;
+    const int columnCount = static_cast<int>(columns_.size());
+    try {
+        ReadEveryRow(*prepared_, [&] {
+            for (int i = 0; i < columnCount; ++i)
+                values_.push_back(prepared_->value(i));
+            ++rowCount_;
+        });
+    } catch (const EDatabaseError&) {
+        values_.clear();
+        rowCount_ = 0;
+        throw;
+    }
+    row_ = 0;
     active_ = true;
 }
 
-void TAdsQuery::Run() {
-    if (!statement_->exec())
-        throw EDatabaseError(EngineMessage(statement_->lastError()));
-    eof_ = !statement_->next();
-    onFirstRow_ = true;
+void TAdsQuery::Reopen(std::initializer_list<std::pair<QString, QString>> params) {
+    Close();
+    for (const auto& [name, value] : params)
+        ParamByName(name).AsString = value;
+    Open();
 }
 
 void TAdsQuery::Close() {
-    if (statement_)
-        statement_->finish();
     active_ = false;
-    eof_ = true;
-    columns_.clear();
+    values_.clear();
+    rowCount_ = 0;
+    row_ = 0;
 }
 
 void TAdsQuery::First() {
-    if (active_ && !onFirstRow_)
-        Run();
+    row_ = 0;
 }
 
 void TAdsQuery::Next() {
-    if (!active_ || eof_)
-        return;
-    eof_ = !statement_->next();
-    onFirstRow_ = false;
+    if (row_ < rowCount_)
+        ++row_;
 }
 
 int TAdsQuery::ColumnIndex(const QString& name) const {
+    if (!active_)
+        return -1;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -84,10 +96,11 @@ TField TAdsQuery::FieldByName(const QString& name) const {
     const int column = ColumnIndex(name);
     if (column < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
-    return eof_ ? TField() : TField(statement_->value(column));
+    return Eof() ? TField() : TField(values_[static_cast<size_t>(row_ * columns_.size() + column)]);
 }
 
 void TAdsQuery::ReleaseStatements() {
     Close();
-    statement_.reset();
+    prepared_.reset();
+    columns_.clear();
 }

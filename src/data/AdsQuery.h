@@ -1,10 +1,13 @@
 #pragma once
 
 #include "AdsDataSet.h"
+#include "NamedParameters.h"
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,6 +18,8 @@ struct TParam {
 
 // An SQL statement on the connection. The statement is prepared once and reused for every run
 // until its text changes; named parameters (":ClientID") are bound as strings at each open.
+// Opening reads the whole result and lets go of the engine's statement, so that an open query
+// never holds back the firm product's writers.
 class TAdsQuery : public TAdsDataSet {
 public:
     explicit TAdsQuery(TAdsConnection& connection);
@@ -25,17 +30,21 @@ public:
     void SetSQL(const QStringList& lines);
     void ClearSQL() { SetSQL({}); }
 
+    // The statement's parameter of that name in any letter case; throws EDatabaseError naming
+    // a parameter that the statement does not hold.
     TParam& ParamByName(const QString& name);
 
     // Runs the statement and stands on its first row. Throws EDatabaseError with the engine's
-    // message when the statement cannot run.
+    // message when the statement cannot run or its result cannot be read to the end.
     void Open();
+    // Closes, sets the parameters by name and opens: the statement runs afresh with them.
+    void Reopen(std::initializer_list<std::pair<QString, QString>> params);
     void Close();
     bool Active() const { return active_; }
 
     void First();
     void Next();
-    bool Eof() const { return eof_; }
+    bool Eof() const { return !active_ || row_ >= rowCount_; }
 
     // Throws EDatabaseError when the result has no such column.
     TField FieldByName(const QString& name) const;
@@ -43,14 +52,16 @@ public:
 
 private:
     void ReleaseStatements() override;
-    void Run();
     int ColumnIndex(const QString& name) const;
 
     QStringList sql_;
-    std::vector<std::pair<QString, TParam>> params_;
-    std::optional<QSqlQuery> statement_;
+    TPositionalStatement statement_;
+    std::vector<TParam> params_;
+    std::optional<QSqlQuery> prepared_;
+    // The open result: row r's column c at values_[r * columns_.size() + c].
     QStringList columns_;
+    std::vector<QVariant> values_;
+    qsizetype rowCount_ = 0;
+    qsizetype row_ = 0;
     bool active_ = false;
-    bool eof_ = true;
-    bool onFirstRow_ = false;
 };

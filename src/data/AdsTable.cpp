@@ -1,34 +1,18 @@
 #include "AdsTable.h"
 
 #include "AdsConnection.h"
-#include "EngineError.h"
+#include "EngineStatement.h"
 #include "Exception.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 
-#include <utility>
+#include <algorithm>
 
 namespace {
-
-QString Quoted(const QString& identifier) {
-    QString escaped = identifier;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-QSqlQuery Run(TAdsConnection& connection, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery query(connection.Database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw EDatabaseError(EngineMessage(query.lastError()));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw EDatabaseError(EngineMessage(query.lastError()));
-    return query;
-}
 
 // The filter language compares a field with NULL to test for an empty field.
 QString FilterCondition(const QString& expression) {
@@ -37,7 +21,36 @@ QString FilterCondition(const QString& expression) {
     const QRegularExpressionMatch match = isNull.match(expression);
     if (!match.hasMatch())
         throw EDatabaseError(QStringLiteral("Unsupported filter expression: %1").arg(expression));
-    return Quoted(match.captured(1)) + QLatin1String(" IS NULL");
+    return QuotedIdentifier(match.captured(1)) + QLatin1String(" IS NULL");
+}
+
+// At most `size` UTF-16 units of the text, never cutting through what a reader sees as one
+// character: a surrogate pair, a letter and its combining marks, an emoji sequence.
+QString CutToSize(const QString& text, int size) {
+    if (text.size() <= size)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(size);
+    qsizetype end = size;
+    if (!graphemes.isAtBoundary()) {
+        const qsizetype boundary = graphemes.toPreviousBoundary();
+        // A "character" longer than the whole field is cut, but not through a surrogate pair.
+        end = boundary > 0 ? boundary : size - (text.at(size - 1).isHighSurrogate() ? 1 : 0);
+    }
+    return text.left(end);
+}
+
+// A held value against a key's text: NULL is below every text and equal to none, as in SQL; a
+// number sorts before text and a blob after it.
+int CompareKeyValue(const QVariant& value, QStringView key, TSqliteCollation collation) {
+    if (value.typeId() == QMetaType::QString) {
+        const auto* text = static_cast<const QString*>(value.constData());
+        if (!text->isNull())
+            return CompareInCollation(*text, key, collation);
+    }
+    if (value.isNull() || value.typeId() == QMetaType::QString)
+        return -1;
+    return value.typeId() == QMetaType::QByteArray ? 1 : -1;
 }
 
 } // namespace
@@ -48,6 +61,8 @@ TAdsTable::~TAdsTable() = default;
 
 void TAdsTable::RequireClosedOrReopen(const std::function<void()>& change) {
     const bool wasActive = active_;
+    // Observers hear of a reopen once, as rows read anew.
+    TControlsDisabledGuard quiet(*this);
     Close();
     change();
     if (wasActive)
@@ -75,188 +90,157 @@ void TAdsTable::SetFieldList(const QStringList& fields) {
 }
 
 void TAdsTable::AddCalcField(const QString& name, int size) {
-    calcFields_.push_back({name, size, QString()});
+    RequireClosedOrReopen([&] { calcFields_.push_back({name, size}); });
 }
 
 void TAdsTable::SetCalcField(const QString& name, const QString& value) {
-    for (TCalcField& field : calcFields_)
-        if (field.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            field.Value = value.left(field.Size);
+    for (size_t i = 0; i < calcFields_.size(); ++i)
+        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (rowCount_ > 0)
+                calcValues_[static_cast<size_t>(position_) * calcFields_.size() + i] =
+                    CutToSize(value, calcFields_[i].Size);
             return;
         }
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
-std::vector<TAdsTable::TIndexColumn> TAdsTable::ReadIndexColumns() const {
-    std::vector<TIndexColumn> columns;
-    if (indexName_.isEmpty())
-        return columns;
-    QSqlQuery found = Run(Connection(),
-                          QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                         "AND name = ? COLLATE NOCASE"),
-                          QVariantList{QString(tableName_ + QLatin1Char('.') + indexName_)});
-    if (!found.next())
-        throw EDatabaseError(
-            QStringLiteral("Index '%1' of table '%2' not found.").arg(indexName_, tableName_));
-    QSqlQuery info =
-        Run(Connection(),
-            QStringLiteral("PRAGMA index_xinfo(%1)").arg(Quoted(found.value(0).toString())));
-    while (info.next()) {
-        if (info.value(QStringLiteral("key")).toInt() != 1)
-            continue;
-        columns.push_back({info.value(QStringLiteral("name")).toString(),
-                           info.value(QStringLiteral("coll")).toString(),
-                           info.value(QStringLiteral("desc")).toInt() != 0});
-    }
-    return columns;
-}
-
-QString TAdsTable::WhereClause(const QString& condition) const {
-    QStringList parts;
+QString TAdsTable::SelectStatement(const std::vector<TSqliteIndexColumn>& indexColumns) const {
+    QStringList selected;
+    for (const QString& field : fieldList_)
+        selected.append(QuotedIdentifier(field));
+    // The index's fields are held for the searches, readable by name or not.
+    if (!fieldList_.isEmpty())
+        for (const TSqliteIndexColumn& column : indexColumns)
+            if (!fieldList_.contains(column.Name, Qt::CaseInsensitive))
+                selected.append(QuotedIdentifier(column.Name));
+    QStringList conditions;
     if (filtered_ && !filter_.isEmpty())
-        parts.append(FilterCondition(filter_));
-    if (!condition.isEmpty())
-        parts.append(condition);
-    return parts.isEmpty() ? QString()
-                           : QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND "));
-}
-
-QString TAdsTable::OrderClause() const {
-    QStringList terms;
-    for (const TIndexColumn& column : indexColumns_)
-        terms.append(Quoted(column.Name) + QLatin1String(" COLLATE ") + column.Collation +
+        conditions.append(FilterCondition(filter_));
+    QStringList order;
+    for (const TSqliteIndexColumn& column : indexColumns)
+        order.append(QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
+                     column.CollationName +
                      (column.Descending ? QLatin1String(" DESC") : QLatin1String("")));
-    terms.append(QStringLiteral("rowid"));
-    return QLatin1String(" ORDER BY ") + terms.join(QLatin1String(", "));
+    order.append(SqliteRowIdColumn());
+    return QLatin1String("SELECT ") + SqliteRowIdColumn() + QLatin1String(", ") +
+           (fieldList_.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
+           QLatin1String(" FROM ") + QuotedIdentifier(tableName_) +
+           (conditions.isEmpty() ? QString() : QLatin1String(" WHERE ") + conditions.first()) +
+           QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
 }
 
 void TAdsTable::Open() {
     if (active_)
         return;
-    indexColumns_ = ReadIndexColumns();
-    QStringList selected;
-    for (const QString& field : fieldList_)
-        selected.append(Quoted(field));
-    const QString sql =
-        QLatin1String("SELECT rowid, ") +
-        (selected.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
-        QLatin1String(" FROM ") + Quoted(tableName_) + WhereClause(QString()) + OrderClause();
-    QSqlQuery query = Run(Connection(), sql);
+    const QSqlDatabase db = Connection().Database();
+    std::vector<TSqliteIndexColumn> indexColumns;
+    if (!indexName_.isEmpty())
+        indexColumns = ReadSqliteIndexColumns(db, tableName_, indexName_);
+    QSqlQuery query = PrepareStatement(db, SelectStatement(indexColumns));
+    ExecStatement(query);
+
     const QSqlRecord record = query.record();
-    columns_.clear();
-    for (int i = 1; i < record.count(); ++i)
-        columns_.append(record.fieldName(i));
-    const int columnCount = static_cast<int>(columns_.size());
-    while (query.next()) {
-        const qint64 rowId = query.value(0).toLongLong();
-        positionOfRowId_.insert(rowId, static_cast<qsizetype>(rowIds_.size()));
-        rowIds_.push_back(rowId);
-        QVariantList row;
-        row.reserve(columnCount);
-        for (int i = 1; i <= columnCount; ++i)
-            row.append(query.value(i));
-        rows_.push_back(std::move(row));
-    }
+    const int stored = record.count() - 1;
+    const qsizetype readable = fieldList_.isEmpty() ? stored : fieldList_.size();
+    QStringList columns;
+    for (int i = 1; i <= readable; ++i)
+        columns.append(record.fieldName(i));
+    std::vector<qsizetype> keyColumns;
+    for (const TSqliteIndexColumn& column : indexColumns)
+        for (int i = 1; i <= stored; ++i)
+            if (record.fieldName(i).compare(column.Name, Qt::CaseInsensitive) == 0) {
+                keyColumns.push_back(i - 1);
+                break;
+            }
+    if (keyColumns.size() != indexColumns.size())
+        throw EDatabaseError(
+            QStringLiteral("Index '%1' of table '%2' names a column the table lacks.")
+                .arg(indexName_, tableName_));
+
+    std::vector<QVariant> values;
+    std::vector<qint64> rowIds;
+    ReadEveryRow(query, [&] {
+        rowIds.push_back(query.value(0).toLongLong());
+        for (int i = 1; i <= stored; ++i)
+            values.push_back(query.value(i));
+    });
+
+    indexColumns_ = std::move(indexColumns);
+    keyColumns_ = std::move(keyColumns);
+    columns_ = std::move(columns);
+    storedColumns_ = stored;
+    rowCount_ = static_cast<qsizetype>(rowIds.size());
+    values_ = std::move(values);
+    rowIds_ = std::move(rowIds);
     active_ = true;
-    for (position_ = 0; position_ < static_cast<qsizetype>(rows_.size()); ++position_) {
-        Calculate();
-        QStringList values;
-        for (const TCalcField& field : calcFields_)
-            values.append(field.Value);
-        calcRows_.push_back(values);
-    }
+    // A failed calculation leaves the table closed, as it was, without a word to observers.
+    auto closeOnFailure = qScopeGuard([this] {
+        active_ = false;
+        Close();
+    });
+    CalculateEveryRow();
+    closeOnFailure.dismiss();
     position_ = 0;
-    const int disabled = controlsDisabled_;
-    controlsDisabled_ = 1;
-    First();
-    controlsDisabled_ = disabled;
-    NotifyOpened();
+    eof_ = rowCount_ == 0;
+    ReportRowsRead();
 }
 
-void TAdsTable::NotifyOpened() {
-    if (controlsDisabled_ > 0) {
-        pendingOpened_ = true;
+void TAdsTable::CalculateEveryRow() {
+    calcValues_.assign(static_cast<size_t>(rowCount_) * calcFields_.size(), QVariant());
+    if (!OnCalcFields || calcFields_.empty())
         return;
-    }
-    for (TAdsTableObserver* observer : observers_)
-        observer->TableOpened();
-}
-
-void TAdsTable::NotifyClosed() {
-    if (controlsDisabled_ > 0) {
-        pendingOpened_ = true;
-        return;
-    }
-    for (TAdsTableObserver* observer : observers_)
-        observer->TableClosed();
-}
-
-void TAdsTable::NotifyMoved() {
-    if (controlsDisabled_ > 0) {
-        pendingMoved_ = true;
-        return;
-    }
-    for (TAdsTableObserver* observer : observers_)
-        observer->CurrentRowChanged(RecNo());
-}
-
-void TAdsTable::SetRecNo(int row) {
-    if (row < 0 || row >= RecordCount())
-        throw EDatabaseError(QStringLiteral("Row out of range."));
-    MoveTo(row);
-}
-
-TField TAdsTable::FieldAt(int row, const QString& name) const {
-    for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return TField(rows_[static_cast<size_t>(row)].at(i));
-    for (size_t i = 0; i < calcFields_.size(); ++i)
-        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return TField(calcRows_[static_cast<size_t>(row)].at(static_cast<qsizetype>(i)));
-    throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
+    for (position_ = 0; position_ < rowCount_; ++position_)
+        OnCalcFields(*this);
 }
 
 void TAdsTable::Close() {
     const bool wasActive = active_;
-    calcRows_.clear();
     active_ = false;
     eof_ = true;
     position_ = 0;
-    rows_.clear();
+    rowCount_ = 0;
+    storedColumns_ = 0;
+    values_.clear();
+    calcValues_.clear();
     rowIds_.clear();
-    positionOfRowId_.clear();
+    rowOfRowId_.clear();
     columns_.clear();
-    findKeyStatement_.reset();
-    findNearestStatement_.reset();
+    indexColumns_.clear();
+    keyColumns_.clear();
     if (wasActive)
-        NotifyClosed();
+        ReportRowsRead();
 }
 
 void TAdsTable::ReleaseStatements() {
     Close();
 }
 
-void TAdsTable::MoveTo(qsizetype position) {
-    const bool moved = position_ != position || eof_;
-    position_ = position;
-    eof_ = false;
-    for (size_t i = 0;
-         i < calcFields_.size() && position_ < static_cast<qsizetype>(calcRows_.size()); ++i)
-        calcFields_[i].Value =
-            calcRows_[static_cast<size_t>(position_)].at(static_cast<qsizetype>(i));
-    if (moved)
-        NotifyMoved();
+void TAdsTable::RequireActive() const {
+    if (!active_)
+        throw EDatabaseError(QStringLiteral("Table '%1' is not open.").arg(tableName_));
 }
 
-void TAdsTable::Calculate() {
-    for (TCalcField& field : calcFields_)
-        field.Value.clear();
-    if (OnCalcFields && !rows_.empty())
-        OnCalcFields(*this);
+void TAdsTable::RequireRow(int row) const {
+    RequireActive();
+    if (row < 0 || row >= rowCount_)
+        throw EDatabaseError(QStringLiteral("Table '%1' has no row %2 (it has %3).")
+                                 .arg(tableName_)
+                                 .arg(row)
+                                 .arg(rowCount_));
+}
+
+void TAdsTable::MoveTo(qsizetype row) {
+    const bool moved = row != position_;
+    position_ = row;
+    eof_ = false;
+    if (moved && !ControlsDisabled())
+        Notify([row](TAdsTableObserver& observer) {
+            observer.CurrentRowChanged(static_cast<int>(row));
+        });
 }
 
 void TAdsTable::First() {
-    if (rows_.empty())
+    if (rowCount_ == 0)
         eof_ = true;
     else
         MoveTo(0);
@@ -265,125 +249,191 @@ void TAdsTable::First() {
 void TAdsTable::Next() {
     if (eof_)
         return;
-    if (position_ + 1 < static_cast<qsizetype>(rows_.size()))
+    if (position_ + 1 < rowCount_)
         MoveTo(position_ + 1);
     else
         eof_ = true;
 }
 
 void TAdsTable::Last() {
-    if (rows_.empty())
+    if (rowCount_ == 0)
         eof_ = true;
     else
-        MoveTo(static_cast<qsizetype>(rows_.size()) - 1);
+        MoveTo(rowCount_ - 1);
 }
 
-TField TAdsTable::FieldByName(const QString& name) const {
-    if (!active_)
-        throw EDatabaseError(QStringLiteral("Table '%1' is not open.").arg(tableName_));
+int TAdsTable::RecNo() const {
+    return active_ && rowCount_ > 0 ? static_cast<int>(position_) : -1;
+}
+
+void TAdsTable::SetRecNo(int row) {
+    RequireRow(row);
+    MoveTo(row);
+}
+
+qsizetype TAdsTable::FieldIndex(const QString& name) const {
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return rows_.empty() ? TField() : TField(rows_[position_].at(i));
-    for (const TCalcField& field : calcFields_)
-        if (field.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return rows_.empty() ? TField() : TField(field.Value);
+            return i;
+    for (size_t i = 0; i < calcFields_.size(); ++i)
+        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return columns_.size() + static_cast<qsizetype>(i);
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
-QSqlQuery& TAdsTable::SearchStatement(std::optional<QSqlQuery>& statement,
-                                      const QString& condition) {
-    if (!statement) {
-        QSqlQuery query(Connection().Database());
-        query.setForwardOnly(true);
-        const QString sql = QLatin1String("SELECT rowid FROM ") + Quoted(tableName_) +
-                            WhereClause(condition) + OrderClause() + QLatin1String(" LIMIT 1");
-        if (!query.prepare(sql))
-            throw EDatabaseError(EngineMessage(query.lastError()));
-        statement = std::move(query);
-    }
-    return *statement;
+const QVariant& TAdsTable::ValueAt(qsizetype row, qsizetype field) const {
+    if (field < columns_.size())
+        return values_[static_cast<size_t>(row * storedColumns_ + field)];
+    return calcValues_[static_cast<size_t>(row) * calcFields_.size() +
+                       static_cast<size_t>(field - columns_.size())];
 }
 
-bool TAdsTable::MoveToRowId(qint64 rowId) {
-    const auto found = positionOfRowId_.constFind(rowId);
-    if (found == positionOfRowId_.constEnd())
-        return false;
-    MoveTo(found.value());
-    return true;
+TField TAdsTable::FieldByName(const QString& name) const {
+    RequireActive();
+    const qsizetype field = FieldIndex(name);
+    return rowCount_ == 0 ? TField() : TField(ValueAt(position_, field));
+}
+
+TField TAdsTable::FieldAt(int row, const QString& name) const {
+    RequireRow(row);
+    return TField(ValueAt(row, FieldIndex(name)));
+}
+
+int TAdsTable::CompareKey(qsizetype row, const QStringView* key, qsizetype size) const {
+    const QVariant* values = &values_[static_cast<size_t>(row * storedColumns_)];
+    for (qsizetype i = 0; i < size; ++i) {
+        const TSqliteIndexColumn& column = indexColumns_[static_cast<size_t>(i)];
+        int order =
+            CompareKeyValue(values[keyColumns_[static_cast<size_t>(i)]], key[i], column.Collation);
+        if (column.Descending)
+            order = -order;
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
+// The held rows are in index order, so a binary search finds the first one at or above the key.
+qsizetype TAdsTable::FirstRowNotBelow(const QStringView* key, qsizetype size) const {
+    qsizetype low = 0;
+    qsizetype high = rowCount_;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (CompareKey(middle, key, size) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 bool TAdsTable::FindKey(const QStringList& values) {
-    if (!active_)
-        throw EDatabaseError(QStringLiteral("Table '%1' is not open.").arg(tableName_));
+    RequireActive();
     if (values.isEmpty() || values.size() > static_cast<qsizetype>(indexColumns_.size()))
         throw EDatabaseError(
             QStringLiteral("A key of table '%1' needs 1 to %2 values in index order.")
                 .arg(tableName_)
                 .arg(indexColumns_.size()));
-    if (findKeyArity_ != values.size())
-        findKeyStatement_.reset();
-    findKeyArity_ = values.size();
-    QStringList terms;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        terms.append(Quoted(indexColumns_[static_cast<size_t>(i)].Name) +
-                     QLatin1String(" = ? COLLATE ") +
-                     indexColumns_[static_cast<size_t>(i)].Collation);
-    QSqlQuery& query = SearchStatement(findKeyStatement_, terms.join(QLatin1String(" AND ")));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    if (!query.exec())
-        throw EDatabaseError(EngineMessage(query.lastError()));
-    const bool found = query.next() && MoveToRowId(query.value(0).toLongLong());
-    query.finish();
-    return found;
+    QVarLengthArray<QStringView, 8> key;
+    for (const QString& value : values)
+        key.append(value);
+    const qsizetype row = FirstRowNotBelow(key.constData(), key.size());
+    if (row == rowCount_ || CompareKey(row, key.constData(), key.size()) != 0)
+        return false;
+    MoveTo(row);
+    return true;
 }
 
 void TAdsTable::FindNearest(const QString& value) {
-    if (!active_)
-        throw EDatabaseError(QStringLiteral("Table '%1' is not open.").arg(tableName_));
+    RequireActive();
     if (indexColumns_.empty())
         throw EDatabaseError(QStringLiteral("Table '%1' has no active index.").arg(tableName_));
     if (value.isEmpty()) {
         First();
         return;
     }
-    const TIndexColumn& first = indexColumns_.front();
-    QSqlQuery& query = SearchStatement(
-        findNearestStatement_,
-        Quoted(first.Name) +
-            (first.Descending ? QLatin1String(" <= ? COLLATE ") : QLatin1String(" >= ? COLLATE ")) +
-            first.Collation);
-    query.bindValue(0, value);
-    if (!query.exec())
-        throw EDatabaseError(EngineMessage(query.lastError()));
-    const bool found = query.next() && MoveToRowId(query.value(0).toLongLong());
-    query.finish();
-    if (!found)
+    const QStringView key(value);
+    const qsizetype row = FirstRowNotBelow(&key, 1);
+    // NULL meets no comparison: a descending index keeps its empty fields at the end.
+    if (row < rowCount_ &&
+        !values_[static_cast<size_t>(row * storedColumns_ + keyColumns_.front())].isNull())
+        MoveTo(row);
+    else
         Last();
 }
 
 TBookmark TAdsTable::GetBookmark() const {
-    if (!active_ || rows_.empty())
+    if (!active_ || rowCount_ == 0)
         throw EDatabaseError(QStringLiteral("Table '%1' has no current row.").arg(tableName_));
     return rowIds_[static_cast<size_t>(position_)];
 }
 
 void TAdsTable::GotoBookmark(TBookmark bookmark) {
-    if (!MoveToRowId(bookmark))
+    const int row = RowOfBookmark(bookmark);
+    if (row < 0)
         throw EDatabaseError(QStringLiteral("The row is no longer in table '%1'.").arg(tableName_));
+    MoveTo(row);
+}
+
+TBookmark TAdsTable::BookmarkAt(int row) const {
+    RequireRow(row);
+    return rowIds_[static_cast<size_t>(row)];
+}
+
+int TAdsTable::RowOfBookmark(TBookmark bookmark) const {
+    // Built at the first need: many openings never look a bookmark up.
+    if (rowOfRowId_.isEmpty() && rowCount_ > 0) {
+        rowOfRowId_.reserve(rowCount_);
+        for (qsizetype row = 0; row < rowCount_; ++row)
+            rowOfRowId_.insert(rowIds_[static_cast<size_t>(row)], row);
+    }
+    const auto found = rowOfRowId_.constFind(bookmark);
+    return found == rowOfRowId_.constEnd() ? -1 : static_cast<int>(found.value());
+}
+
+void TAdsTable::DisableControls() {
+    if (controlsDisabled_++ == 0) {
+        rowsReadWhileDisabled_ = false;
+        rowWhenDisabled_ = RecNo();
+    }
 }
 
 void TAdsTable::EnableControls() {
-    if (controlsDisabled_ > 0)
-        --controlsDisabled_;
-    if (controlsDisabled_ > 0)
+    if (controlsDisabled_ == 0 || --controlsDisabled_ > 0)
         return;
-    const bool opened = std::exchange(pendingOpened_, false);
-    const bool moved = std::exchange(pendingMoved_, false);
-    if (opened) {
-        for (TAdsTableObserver* observer : observers_)
-            active_ ? observer->TableOpened() : observer->TableClosed();
-    } else if (moved) {
-        NotifyMoved();
+    if (rowsReadWhileDisabled_) {
+        rowsReadWhileDisabled_ = false;
+        ReportRowsRead();
+    } else if (const int row = RecNo(); row != rowWhenDisabled_ && row >= 0) {
+        Notify([row](TAdsTableObserver& observer) { observer.CurrentRowChanged(row); });
     }
+}
+
+void TAdsTable::ReportRowsRead() {
+    if (ControlsDisabled()) {
+        rowsReadWhileDisabled_ = true;
+        return;
+    }
+    if (active_)
+        Notify([](TAdsTableObserver& observer) { observer.TableOpened(); });
+    else
+        Notify([](TAdsTableObserver& observer) { observer.TableClosed(); });
+}
+
+// An observer may remove itself (or another) while it is told.
+template <class Report>
+void TAdsTable::Notify(Report report) {
+    const QVarLengthArray<TAdsTableObserver*, 4> observers(observers_.begin(), observers_.end());
+    for (TAdsTableObserver* observer : observers)
+        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+            report(*observer);
+}
+
+void TAdsTable::AddObserver(TAdsTableObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void TAdsTable::RemoveObserver(TAdsTableObserver* observer) {
+    std::erase(observers_, observer);
 }

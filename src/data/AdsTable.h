@@ -1,30 +1,36 @@
 #pragma once
 
 #include "AdsDataSet.h"
+#include "SqliteEngine.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 // A row held for returning to it later (the row's identity in the engine).
 using TBookmark = qint64;
 
+// Told of a table's changes, for a view that shows its rows. While the table's display updates
+// are held back (DisableControls) nothing is reported; at the outermost EnableControls one
+// TableOpened comes if the rows were read anew meanwhile (TableClosed if the table ended up
+// closed), else one CurrentRowChanged if the current row is another than before.
 class TAdsTableObserver {
 public:
     virtual ~TAdsTableObserver() = default;
+    // The rows were read anew: the table opened, or reopened in another order or filter.
     virtual void TableOpened() = 0;
+    // The table closed: it has no rows.
     virtual void TableClosed() = 0;
+    // The current row moved (First, Next, Last, FindKey, FindNearest, GotoBookmark, SetRecNo).
     virtual void CurrentRowChanged(int row) = 0;
 };
 
-// A table opened in the order of one of its named indexes, optionally filtered. The rows of an
-// open table are read once at opening; searches run in the engine with the index's own
-// collations and land on the matching row.
+// A table opened in the order of one of its named indexes, optionally filtered. Opening reads
+// every row at once, with its calculated fields, and holds them until the table closes: moves,
+// searches and bookmarks work on the held rows, whatever others write to the firm meanwhile.
 class TAdsTable : public TAdsDataSet {
 public:
     explicit TAdsTable(TAdsConnection& connection);
@@ -40,14 +46,16 @@ public:
     void SetFiltered(bool filtered);
     // The columns that can be read by name; empty: all columns of the table.
     void SetFieldList(const QStringList& fields);
-    // A text field filled by OnCalcFields for each row read, cut to size characters.
+    // A text field filled by OnCalcFields for each row, cut to at most size UTF-16 units
+    // without splitting a character.
     void AddCalcField(const QString& name, int size);
+    // Called at opening once for each row, as the current row.
     std::function<void(TAdsTable&)> OnCalcFields;
     // For OnCalcFields: sets a calculated field of the current row.
     void SetCalcField(const QString& name, const QString& value);
 
     // Throws EDatabaseError with the engine's message when the table, an index or a column is
-    // missing.
+    // missing, or when the rows cannot be read to the end; the table then stays closed.
     void Open();
     void Close();
     bool Active() const { return active_; }
@@ -56,58 +64,64 @@ public:
     void Next();
     void Last();
     bool Eof() const { return eof_; }
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
-
-    int RecNo() const { return active_ && !rows_.empty() ? static_cast<int>(position_) : -1; }
+    // Rows of the open table (0 when closed).
+    int RecordCount() const { return static_cast<int>(rowCount_); }
+    // The current row, 0-based; -1 when closed or empty.
+    int RecNo() const;
+    // Throws EDatabaseError outside 0..RecordCount()-1.
     void SetRecNo(int row);
-    TField FieldAt(int row, const QString& name) const;
-    TBookmark BookmarkAt(int row) const { return rowIds_[static_cast<size_t>(row)]; }
-    int RowOfBookmark(TBookmark bookmark) const {
-        return static_cast<int>(positionOfRowId_.value(bookmark, -1));
-    }
-    void AddObserver(TAdsTableObserver* observer) { observers_.push_back(observer); }
-    void RemoveObserver(TAdsTableObserver* observer) { std::erase(observers_, observer); }
 
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     TField FieldByName(const QString& name) const;
+    // A field of row `row`, the current row unchanged; throws like FieldByName, and for a row
+    // outside the table.
+    TField FieldAt(int row, const QString& name) const;
 
-    // The row whose index fields equal the values (the first ones, when fewer are given);
-    // false leaves the current row as it was.
+    // The first row whose index fields equal the values (the first ones, when fewer are given),
+    // compared in the index's collations; false leaves the current row as it was.
     bool FindKey(const QStringList& values);
-    // The first row whose first index field is greater than or equal to the value; the last row
-    // when none is. An empty value goes to the first row.
+    // The first row whose first index field is greater than or equal to the value in the
+    // index's collation; the last row when none is. An empty value goes to the first row.
     void FindNearest(const QString& value);
 
     TBookmark GetBookmark() const;
-    // Throws EDatabaseError when the row is no longer in the open table.
+    // Throws EDatabaseError when the open table does not hold the row.
     void GotoBookmark(TBookmark bookmark);
+    // Throws EDatabaseError for a row outside the table.
+    TBookmark BookmarkAt(int row) const;
+    // -1 when the open table does not hold that row (filtered out, or gone).
+    int RowOfBookmark(TBookmark bookmark) const;
 
     // Display updates of views over this table are held back while disabled; calls nest.
-    void DisableControls() { ++controlsDisabled_; }
+    void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return controlsDisabled_ > 0; }
 
+    // The observer must be removed before it or the table goes.
+    void AddObserver(TAdsTableObserver* observer);
+    void RemoveObserver(TAdsTableObserver* observer);
+
 private:
-    struct TIndexColumn {
-        QString Name;
-        QString Collation;
-        bool Descending = false;
-    };
     struct TCalcField {
         QString Name;
         int Size = 0;
-        QString Value;
     };
 
     void ReleaseStatements() override;
     void RequireClosedOrReopen(const std::function<void()>& change);
-    std::vector<TIndexColumn> ReadIndexColumns() const;
-    QString WhereClause(const QString& condition) const;
-    QString OrderClause() const;
-    QSqlQuery& SearchStatement(std::optional<QSqlQuery>& statement, const QString& condition);
-    bool MoveToRowId(qint64 rowId);
-    void MoveTo(qsizetype position);
-    void Calculate();
+    void RequireActive() const;
+    void RequireRow(int row) const;
+    QString SelectStatement(const std::vector<TSqliteIndexColumn>& indexColumns) const;
+    void CalculateEveryRow();
+    // Throws EDatabaseError for a name that is neither in the field list nor calculated.
+    qsizetype FieldIndex(const QString& name) const;
+    const QVariant& ValueAt(qsizetype row, qsizetype field) const;
+    int CompareKey(qsizetype row, const QStringView* key, qsizetype size) const;
+    qsizetype FirstRowNotBelow(const QStringView* key, qsizetype size) const;
+    void MoveTo(qsizetype row);
+    void ReportRowsRead();
+    template <class Report>
+    void Notify(Report report);
 
     QString tableName_;
     QString indexName_;
@@ -116,25 +130,25 @@ private:
     QStringList fieldList_;
     std::vector<TCalcField> calcFields_;
 
+    // The held rows: row r's stored column c at values_[r * storedColumns_ + c]; the first
+    // columns_.size() are the readable fields, the rest index fields outside the field list.
     bool active_ = false;
-    std::vector<TIndexColumn> indexColumns_;
+    std::vector<TSqliteIndexColumn> indexColumns_;
+    std::vector<qsizetype> keyColumns_;
     QStringList columns_;
-    std::vector<QVariantList> rows_;
+    qsizetype storedColumns_ = 0;
+    qsizetype rowCount_ = 0;
+    std::vector<QVariant> values_;
+    std::vector<QVariant> calcValues_;
     std::vector<qint64> rowIds_;
-    QHash<qint64, qsizetype> positionOfRowId_;
+    mutable QHash<qint64, qsizetype> rowOfRowId_;
     qsizetype position_ = 0;
     bool eof_ = true;
-    std::optional<QSqlQuery> findKeyStatement_;
-    qsizetype findKeyArity_ = 0;
-    std::optional<QSqlQuery> findNearestStatement_;
-    int controlsDisabled_ = 0;
+
     std::vector<TAdsTableObserver*> observers_;
-    std::vector<QStringList> calcRows_;
-    bool pendingOpened_ = false;
-    bool pendingMoved_ = false;
-    void NotifyOpened();
-    void NotifyClosed();
-    void NotifyMoved();
+    int controlsDisabled_ = 0;
+    bool rowsReadWhileDisabled_ = false;
+    int rowWhenDisabled_ = -1;
 };
 
 // Holds a table's display updates back for the guard's lifetime.

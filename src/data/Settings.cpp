@@ -15,6 +15,18 @@ bool OthersCanRead(const QString& fileName) {
 }
 #endif
 
+// A text value as the settings hold it. In a settings file an unquoted comma makes the value a
+// list, and an unquoted semicolon cuts it short; only the list can be seen here.
+QString ReadText(const QSettings& settings, const QString& name) {
+    const QVariant value = settings.value(name);
+    if (value.typeId() == QMetaType::QStringList)
+        throw EConfigError(QStringLiteral("The setting \"%1\" in %2 is read as a list of values. "
+                                          "Put its whole value in double quotes, so that a comma "
+                                          "or a semicolon in it is kept, and try again.")
+                               .arg(name, settings.fileName()));
+    return value.toString();
+}
+
 } // namespace
 
 QSettings LedgroveSettings() {
@@ -31,7 +43,7 @@ QString PdaFolder(const QString& localDataPath) {
 }
 
 QString ReadLocalDataPath() {
-    return LedgroveSettings().value(QStringLiteral("LocalDataPath")).toString();
+    return ReadText(LedgroveSettings(), QStringLiteral("LocalDataPath"));
 }
 
 std::optional<QString> ReadSecretSetting(const QString& name) {
@@ -45,5 +57,5 @@ std::optional<QString> ReadSecretSetting(const QString& name) {
                                           "(chmod 600) and try again.")
                                .arg(settings.fileName(), name));
 #endif
-    return settings.value(name).toString();
+    return ReadText(settings, name);
 }

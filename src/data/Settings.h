@@ -19,9 +19,11 @@ QString SettingsLocation();
 // they stand.
 QString PdaFolder(const QString& localDataPath);
 
-// "LocalDataPath"; empty when the value is missing.
+// "LocalDataPath"; empty when the value is missing. Throws EConfigError when the value reads as a
+// list (an unquoted comma in a settings file).
 QString ReadLocalDataPath();
 
 // A secret value ("DatabasePassword", "HandheldPassphrase"); nullopt when it is missing.
-// Throws EConfigError when the value is present in a settings file that group or others can read.
+// Throws EConfigError when the value is present in a settings file that group or others can read,
+// or when it reads as a list. No message holds the value.
 std::optional<QString> ReadSecretSetting(const QString& name);

@@ -5,21 +5,38 @@
 
 class QDialog;
 
-// Every message box and modal dialog of the library goes through here.
-
-// A host that no one watches sets this dynamic property of the QCoreApplication instance to
-// true: each box is then written to standard error and answered with its default button.
+// Every message box and every modal dialog of the library goes through here.
+//
+// When no one is at the screen, nothing waits for an answer: each box is written to standard
+// error and answered with its default button, and each modal dialog is rejected without being
+// shown. That is so under the "offscreen" and "minimal" platforms, and when the host says so
+// on its application object:
+//     qApp->setProperty(UnattendedProperty, true);
+// A host that says so may still watch the selection dialog by other means (a screenshot): that
+// one dialog is shown for it and closed by it. A test that answers the boxes and dialogs from
+// the event loop sets AnsweredByTestProperty in the same way, and everything is shown as usual.
+// The switches are dynamic properties of the application object because that is what a host
+// and its tests share with the library; the library's own variables are not theirs to reach.
 inline constexpr char UnattendedProperty[] = "pdaselectUnattended";
+inline constexpr char AnsweredByTestProperty[] = "pdaselectAnsweredByTest";
 
-// The simple message box: the text and one OK button.
+// The simple message box: the text and one OK button (no icon).
 void ShowMessage(const QString& text);
+
 // The framework's standard error box: critical icon, the message, one OK.
 void ShowErrorBox(const QString& text);
+
 // A question box with a caption, an icon, its buttons and the default one; returns the button
 // pressed.
 QMessageBox::StandardButton AskQuestion(const QString& caption, const QString& text,
                                         QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
+
 // Shows a dialog modally; returns its result (QDialog::Accepted or Rejected).
 int ExecModal(QDialog& dialog);
+
+// Shows the selection dialog, the one a call exists for, modally; returns its result. Unlike
+// ExecModal it is shown to a host that said no one is at the screen; on a platform that no one
+// can see it is rejected unshown, like any other dialog.
+int ExecSelectionDialog(QDialog& dialog);

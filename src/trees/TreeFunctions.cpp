@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -20,14 +19,6 @@ QString ClientText(const QString& clientID, const QString& engagement, const QSt
 QString SqlLiteral(QString value) {
     value.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
-}
-
-// Runs the query afresh with its parameters set by name; the caller reads it and closes it.
-void Reopen(TAdsQuery& query, std::initializer_list<std::pair<QString, QString>> params) {
-    query.Close();
-    for (const auto& [name, value] : params)
-        query.ParamByName(name).AsString = value;
-    query.Open();
 }
 
 TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
@@ -72,8 +63,8 @@ void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checke
     if (!CorvaModule->ProjectsEnabled)
         return;
     TAdsQuery& query = CorvaModule->qryProjects;
-    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
-                   {QStringLiteral("Engagement"), clientNode->Key2()}});
+    query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
+                  {QStringLiteral("Engagement"), clientNode->Key2()}});
     for (; !query.Eof(); query.Next())
         AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
@@ -98,9 +89,9 @@ void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked
     if (!CorvaModule->TasksEnabled || !client)
         return;
     TAdsQuery& query = CorvaModule->qryTasks;
-    Reopen(query, {{QStringLiteral("ClientID"), client->Key1()},
-                   {QStringLiteral("Engagement"), client->Key2()},
-                   {QStringLiteral("Project"), projectNode->Key1()}});
+    query.Reopen({{QStringLiteral("ClientID"), client->Key1()},
+                  {QStringLiteral("Engagement"), client->Key2()},
+                  {QStringLiteral("Project"), projectNode->Key1()}});
     for (; !query.Eof(); query.Next())
         AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
                     query.FieldByName(QStringLiteral("Name")).AsString(), checked);
@@ -203,8 +194,8 @@ TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QStri
 
 void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
     TAdsQuery& query = CorvaModule->qryContacts;
-    Reopen(query, {{QStringLiteral("ClientID"), clientNode->Key1()},
-                   {QStringLiteral("Engagement"), clientNode->Key2()}});
+    query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
+                  {QStringLiteral("Engagement"), clientNode->Key2()}});
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
                    static_cast<std::uint8_t>(TContactType::General), checked);
     for (; !query.Eof(); query.Next()) {

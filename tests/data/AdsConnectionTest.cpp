@@ -3,6 +3,7 @@
 #include "AdsQuery.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,13 +65,28 @@ TEST(AdsConnection, OpensTheDictionaryAndReportsItsFolder) {
     EXPECT_EQ(connection.ConnectPath(), QStringLiteral("/elsewhere/Ledgrove.ADD"));
 }
 
-TEST(AdsConnection, FailuresCarryTheEngineMessage) {
+TEST(AdsConnection, FailuresSayWhatIsWrong) {
     QTemporaryDir dir;
-    const QString notADatabase = QDir(dir.path()).filePath(QStringLiteral("Ledgrove.ADD"));
-    QFile file(notADatabase);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
+    const auto file = [&](const QString& name, const QByteArray& content) {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    };
+    const QString expected = QStringLiteral("; an SQLite database was expected.");
+    QDir(dir.path()).mkdir(QStringLiteral("folder.ADD"));
+    QTemporaryDir damagedFolder;
+    TTempFirm firm;
+    QFile::copy(firm.DictionaryPath(),
+                QDir(damagedFolder.path()).filePath(QStringLiteral("d.ADD")));
+    {
+        // A damaged schema page (page 1 past the file header).
+        QFile damaged(QDir(damagedFolder.path()).filePath(QStringLiteral("d.ADD")));
+        EXPECT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.seek(100);
+        damaged.write(QByteArray(3996, '\xff'));
+    }
 
     struct Case {
         QString path;
@@ -80,17 +96,25 @@ TEST(AdsConnection, FailuresCarryTheEngineMessage) {
          QStringLiteral("unable to open database file")},
         {QDir(dir.path()).filePath(QStringLiteral("Missing.ADD")),
          QStringLiteral("unable to open database file")},
-        {notADatabase, QStringLiteral("file is not a database")},
+        {file(QStringLiteral("Empty.ADD"), {}),
+         QStringLiteral("\"Empty.ADD\" is empty (0 bytes)") + expected},
+        {file(QStringLiteral("Other.ADD"), QByteArray(4096, 'x')),
+         QStringLiteral("\"Other.ADD\" holds 4096 bytes beginning with \"xxxxxxxxxxxxxxxx\"") +
+             expected},
+        {file(QStringLiteral("Short.ADD"), QByteArray("SQLite\0\x01\\", 9)),
+         QStringLiteral("\"Short.ADD\" holds 9 bytes beginning with \"SQLite\\x00\\x01\\x5c\"") +
+             expected},
+        {QDir(dir.path()).filePath(QStringLiteral("folder.ADD")),
+         QStringLiteral("\"folder.ADD\" is a folder") + expected},
+        {QDir(damagedFolder.path()).filePath(QStringLiteral("d.ADD")),
+         QStringLiteral("database disk image is malformed")},
     };
     for (const Case& c : cases) {
         TAdsConnection connection;
         connection.SetConnectPath(c.path);
-        try {
-            connection.SetIsConnected(true);
-            ADD_FAILURE() << "connected to " << c.path.toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), c.message) << c.path.toStdString();
-        }
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { connection.SetIsConnected(true); }),
+                  c.message)
+            << c.path.toStdString();
         EXPECT_FALSE(connection.IsConnected());
     }
     // Reading never creates the file it was pointed at.

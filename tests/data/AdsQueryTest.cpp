@@ -1,10 +1,14 @@
 #include "AdsQuery.h"
 
 #include "AdsConnection.h"
+#include "DamagedFile.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -87,12 +91,8 @@ TEST_F(AdsQueryTest, EngineErrorsReachTheCallerWithTheEngineText) {
     };
     for (const auto& c : cases) {
         query.SetSQL({c.sql});
-        try {
-            query.Open();
-            ADD_FAILURE() << c.sql.toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { query.Open(); }), c.message)
+            << c.sql.toStdString();
         EXPECT_FALSE(query.Active());
     }
 }
@@ -121,4 +121,82 @@ TEST_F(AdsQueryTest, DisconnectingReleasesStatementsAndReconnectingWorks) {
     connection.SetIsConnected(true);
     query.Open();
     EXPECT_EQ(query.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+}
+
+TEST_F(AdsQueryTest, ParametersAreNamedInAnyCaseAndOnlyAsTheStatementHoldsThem) {
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT ReferenceNumber, ':Engagement' AS Text FROM Contact"),
+                  QStringLiteral("WHERE ClientID = :ClientID -- or :Other"),
+                  QStringLiteral("AND Engagement = :Engagement AND :clientid = ClientID")});
+    query.ParamByName(QStringLiteral("clientid")).AsString = QStringLiteral("C2");
+    query.ParamByName(QStringLiteral("ENGAGEMENT")).AsString = QStringLiteral("E1");
+    EXPECT_EQ(&query.ParamByName(QStringLiteral("ClientID")),
+              &query.ParamByName(QStringLiteral("CLIENTID")));
+    for (const char* absent : {"Other", "Client", "Text"})
+        EXPECT_EQ(
+            ThrownMessage<EDatabaseError>([&] { query.ParamByName(QString::fromUtf8(absent)); }),
+            QStringLiteral("Parameter '%1' not found.").arg(QString::fromUtf8(absent)));
+    query.Open();
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), QStringLiteral("8"));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral(":Engagement"));
+
+    // Reopening runs the statement afresh with the new values.
+    query.Reopen({{QStringLiteral("clientid"), QStringLiteral("O'Brien")}});
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), QStringLiteral("7"));
+    EXPECT_THROW(query.Reopen({{QStringLiteral("Nowhere"), QString()}}), EDatabaseError);
+    query.SetSQL({QStringLiteral("SELECT 1")});
+    EXPECT_THROW(query.ParamByName(QStringLiteral("ClientID")), EDatabaseError);
+}
+
+TEST_F(AdsQueryTest, AnOpenQueryHoldsBackNoWriterEvenWhenItsReaderThrows) {
+    firm.Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    TAdsQuery query(connection);
+    query.SetSQL({QStringLiteral("SELECT ReferenceNumber FROM Contact ORDER BY ReferenceNumber")});
+    query.Open();
+    try {
+        for (; !query.Eof(); query.Next())
+            throw std::runtime_error("a handler failed on the first row");
+    } catch (const std::runtime_error&) {
+    }
+    // The query was never closed, and the firm product can still write.
+    EXPECT_NO_THROW(firm.Db.AddContact({.ClientID = QStringLiteral("C3"),
+                                        .Engagement = QStringLiteral("E1"),
+                                        .ReferenceNumber = QStringLiteral("9")}));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), QStringLiteral("7"));
+    query.Next();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(), QStringLiteral("8"));
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+}
+
+TEST(AdsQuery, ARowThatCannotBeReadFailsTheOpeningWithTheEngineMessage) {
+    TTempFirm firm;
+    firm.Db.BeginBulk();
+    for (int i = 0; i < 3000; ++i)
+        firm.Db.AddContact({.ClientID = QStringLiteral("C%1").arg(i % 10),
+                            .Engagement = QStringLiteral("E1"),
+                            .ReferenceNumber = QString::number(i),
+                            .LastName = i >= 1500 && i < 1510 ? QStringLiteral("damaged-row")
+                                                              : QStringLiteral("Contact")});
+    firm.Db.EndBulk();
+    ASSERT_GE(DamagePagesHolding(firm.DictionaryPath(), "damaged-row"), 1);
+    TAdsConnection connection;
+    connection.SetConnectPath(firm.DictionaryPath());
+    connection.SetIsConnected(true);
+    TAdsQuery query(connection);
+    // The first rows can be read: the damage is in the middle of the result.
+    query.SetSQL({QStringLiteral("SELECT ReferenceNumber FROM Contact LIMIT 100")});
+    query.Open();
+    int rows = 0;
+    for (; !query.Eof(); query.Next())
+        ++rows;
+    EXPECT_EQ(rows, 100);
+    query.SetSQL({QStringLiteral("SELECT ReferenceNumber, LastName FROM Contact")});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { query.Open(); }),
+                  QStringLiteral("database disk image is malformed"));
+        EXPECT_FALSE(query.Active());
+        EXPECT_TRUE(query.Eof());
+    }
 }

@@ -1,7 +1,9 @@
 #include "AdsTable.h"
 
+#include "DamagedFile.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,20 +153,16 @@ TEST(AdsTable, KeywordTableNamesAndMissingObjects) {
     groups.Close();
 
     groups.SetIndexName(QStringLiteral("NOSUCH"));
-    try {
-        groups.Open();
-        FAIL() << "opened with a missing index";
-    } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("NOSUCH")));
-    }
+    EXPECT_TRUE(
+        ThrownMessage<EDatabaseError>([&] { groups.Open(); }).contains(QStringLiteral("NOSUCH")));
     TAdsTable missing(module->AdsConn);
     missing.SetTableName(QStringLiteral("NOWHERE"));
-    try {
-        missing.Open();
-        FAIL() << "opened a missing table";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("no such table: NOWHERE"));
-    }
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
+              QStringLiteral("no such table: NOWHERE"));
+    // A missing table is the table's fault, not its index's.
+    missing.SetIndexName(QStringLiteral("PRIMARY"));
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
+              QStringLiteral("no such table: NOWHERE"));
 }
 
 TEST(AdsTable, DisplaySuspensionNests) {
@@ -177,4 +175,116 @@ TEST(AdsTable, DisplaySuspensionNests) {
         EXPECT_TRUE(clients.ControlsDisabled());
     }
     EXPECT_FALSE(clients.ControlsDisabled());
+}
+
+TEST_F(ClientTableTest, SearchesLandOnTheHeldRowsWhateverTheFirmProductWritesMeanwhile) {
+    firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT"));
+    AddClient("C1", "E1", "ADAMS", "Adams", std::nullopt);
+    AddClient("C2", "E1", "LOWER", "Lower", std::nullopt);
+    AddClient("C3", "E1", "ZURICH", "Zurich", std::nullopt);
+    TConnectedModule module(firm.Folder());
+    TAdsTable& clients = module->tblClients;
+    clients.SetIndexName(QStringLiteral("BYNAME"));
+    clients.Open();
+    // The firm product writes while the table is open.
+    AddClient("C0", "E1", "LOWA", "Lowa", std::nullopt);
+    AddClient("A0", "E1", "lower", "Lower too", std::nullopt);
+    firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT WHERE ClientID = 'C1'"));
+
+    clients.FindNearest(QStringLiteral("LOWA"));
+    EXPECT_EQ(Current(clients), QStringLiteral("C2/E1"));
+    EXPECT_TRUE(clients.FindKey({QStringLiteral("lower")}));
+    EXPECT_EQ(Current(clients), QStringLiteral("C2/E1"));
+    EXPECT_TRUE(clients.FindKey({QStringLiteral("ADAMS")}));
+    EXPECT_EQ(Current(clients), QStringLiteral("C1/E1"));
+    EXPECT_FALSE(clients.FindKey({QStringLiteral("LOWA")}));
+    EXPECT_EQ(clients.RecordCount(), 3);
+}
+
+TEST_F(ClientTableTest, SearchesCompareInTheIndexCollation) {
+    firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT"));
+    // NOCASE folds the ASCII letters only; BINARY orders by code point, so U+FF5E comes
+    // before U+1F600 although its UTF-16 unit is the greater.
+    AddClient("C1", "E1", "_under", "", std::nullopt);
+    AddClient("C2", "E1", "apple", "", std::nullopt);
+    AddClient("C3", "E1", "Zeta", "", std::nullopt);
+    AddClient("C4", "E1", "\u00c9mile", "", std::nullopt);
+    AddClient("C5", "E1", "\u00e9mile", "", std::nullopt);
+    AddClient("\uff5e1", "E1", "\uff5e", "", std::nullopt);
+    AddClient("\U0001F6001", "E1", "\U0001F600", "", std::nullopt);
+    TConnectedModule module(firm.Folder());
+    TAdsTable& clients = module->tblClients;
+    const struct {
+        const char* index;
+        QStringList key;
+        bool nearest;
+        const char* row; // empty: not found
+    } cases[] = {
+        {"BYNAME", {QStringLiteral("A")}, true, "C2/E1"},
+        {"BYNAME", {QStringLiteral("_")}, true, "C1/E1"},
+        {"BYNAME", {QStringLiteral("zeta")}, true, "C3/E1"},
+        {"BYNAME", {QStringLiteral("\u00e9")}, true, "C5/E1"},
+        {"BYNAME", {QStringLiteral("\u00c9m")}, true, "C4/E1"},
+        {"BYNAME", {QStringLiteral("\U0001F600")}, true, "\U0001F6001/E1"},
+        {"BYNAME", {QStringLiteral("\uffff")}, true, "\U0001F6001/E1"},
+        {"BYNAME", {QStringLiteral("ZETA")}, false, "C3/E1"},
+        {"BYNAME", {QStringLiteral("\u00c9MILE")}, false, "C4/E1"},
+        {"BYNAME", {QStringLiteral("\u00e9MILE")}, false, "C5/E1"},
+        {"BYNAME", {QStringLiteral("EMILE")}, false, ""},
+        {"BYNAME",
+         {QStringLiteral("APPLE"), QStringLiteral("C2"), QStringLiteral("E1")},
+         false,
+         "C2/E1"},
+        {"BYNAME", {QStringLiteral("APPLE"), QStringLiteral("c2")}, false, ""},
+        {"PRIMARY", {QStringLiteral("\uff5e")}, true, "\uff5e1/E1"},
+        {"PRIMARY", {QStringLiteral("\ue000")}, true, "\uff5e1/E1"},
+        {"PRIMARY", {QStringLiteral("c")}, true, "\uff5e1/E1"},
+        {"PRIMARY", {QStringLiteral("\U0001F600")}, true, "\U0001F6001/E1"},
+        {"PRIMARY", {QStringLiteral("\U0001F6001")}, false, "\U0001F6001/E1"},
+        {"PRIMARY", {QStringLiteral("\uff5e1"), QStringLiteral("E1")}, false, "\uff5e1/E1"},
+        {"PRIMARY", {QStringLiteral("c1")}, false, ""},
+    };
+    for (const auto& c : cases) {
+        clients.SetIndexName(QString::fromUtf8(c.index));
+        clients.Open();
+        clients.Last();
+        const QString before = Current(clients);
+        QString landed;
+        if (c.nearest) {
+            clients.FindNearest(c.key.first());
+            landed = Current(clients);
+        } else if (clients.FindKey(c.key)) {
+            landed = Current(clients);
+        } else {
+            EXPECT_EQ(Current(clients), before);
+        }
+        EXPECT_EQ(landed.toStdString(), c.row)
+            << c.index << " " << c.key.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST(AdsTable, ARowThatCannotBeReadFailsTheOpeningWithTheEngineMessage) {
+    TTempFirm firm;
+    firm.Db.BeginBulk();
+    for (int i = 0; i < 1000; ++i)
+        firm.Db.AddClient({.ClientID = QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')),
+                           .Engagement = QStringLiteral("E1"),
+                           .NameSort = QStringLiteral("N%1").arg(i),
+                           .Name1 = i >= 500 && i < 520 ? QStringLiteral("damaged-row")
+                                                        : QStringLiteral("Client %1").arg(i)});
+    firm.Db.EndBulk();
+    ASSERT_GE(DamagePagesHolding(firm.DictionaryPath(), "damaged-row"), 1);
+    TConnectedModule module(firm.Folder());
+    TAdsTable& clients = module->tblClients;
+    for (const char* index : {"PRIMARY", "BYNAME"}) {
+        clients.SetIndexName(QString::fromUtf8(index));
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { clients.Open(); }),
+                  QStringLiteral("database disk image is malformed"))
+            << index;
+        // No part of the rows is kept for the searches to land on.
+        EXPECT_FALSE(clients.Active());
+        EXPECT_EQ(clients.RecordCount(), 0);
+        EXPECT_THROW(clients.FindKey({QStringLiteral("C0001")}), EDatabaseError);
+        EXPECT_THROW(clients.FindNearest(QStringLiteral("N1")), EDatabaseError);
+    }
 }

@@ -50,6 +50,9 @@ TEST(FirmOptions, AFirmWithoutReadableOptionsKeepsBothOn) {
 TEST(CorvaModule, CalculatedClientName) {
     TTempFirm firm;
     const QString long45 = QString(45, QLatin1Char('x'));
+    const auto a = [](int count) {
+        return QString(count, QLatin1Char('a'));
+    };
     const struct {
         QString id, name1, name2, name;
     } cases[] = {
@@ -59,6 +62,12 @@ TEST(CorvaModule, CalculatedClientName) {
         {QStringLiteral("C"), QString(), QStringLiteral("Tax"), QStringLiteral(" - Tax")},
         {QStringLiteral("D"), long45, long45,
          QString(long45 + QStringLiteral(" - ") + long45).left(90)},
+        // The cut never splits a character: a surrogate pair, a letter and its accent, a flag.
+        {QStringLiteral("E"), a(89) + QStringLiteral("\U0001F600\U0001F600"), QString(), a(89)},
+        {QStringLiteral("F"), a(88) + QStringLiteral("\U0001F600b"), QString(),
+         a(88) + QStringLiteral("\U0001F600")},
+        {QStringLiteral("G"), a(89) + QStringLiteral("e\u0301x"), QString(), a(89)},
+        {QStringLiteral("H"), a(87) + QStringLiteral("\U0001F1E9\U0001F1EAx"), QString(), a(87)},
     };
     for (const auto& c : cases)
         firm.Db.AddClient({.ClientID = c.id,

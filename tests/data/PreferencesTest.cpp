@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include "Exception.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,11 +75,8 @@ TEST(Preferences, ReadsWhatTheFileHoldsAndWritesThreeBytes) {
 TEST(Preferences, SavingCreatesOnlyOneFolderLevelAndReportsFailure) {
     QTemporaryDir root;
     TPreferences preferences(QDir(root.path()).filePath(QStringLiteral("missing/local")));
-    try {
-        preferences.SavePreferences();
-        FAIL() << "saved under a missing folder";
-    } catch (const EFileError& e) {
-        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(preferences.PreferencesFile)));
-    }
+    EXPECT_TRUE(ThrownMessage<EFileError>([&] {
+                    preferences.SavePreferences();
+                }).contains(QDir::toNativeSeparators(preferences.PreferencesFile)));
     EXPECT_FALSE(QDir(root.path()).exists(QStringLiteral("missing")));
 }

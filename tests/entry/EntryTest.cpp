@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,12 +33,17 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The preferences file of a call whose local data path is `local`.
+QString PrefFileIn(const QTemporaryDir& local) {
+    return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"));
+}
+
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}}); }
     void TearDown() override { WriteTestSettings({}); }
 
-    QString PrefFile() const { return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat")); }
+    QString PrefFile() const { return PrefFileIn(local); }
 
     void Call(const QString& dataPath) {
         const QByteArray path = dataPath.toLocal8Bit();
@@ -73,9 +77,6 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     Call(firm.Folder());
     Call(firm.Folder() + QDir::separator());
     EXPECT_EQ(answerer.Texts(), QStringList());
-    // Each call shows the selection dialog modally and frees it before it returns.
-    EXPECT_EQ(answerer.Dialogs(),
-              (QStringList{QStringLiteral("frmSelection"), QStringLiteral("frmSelection")}));
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
 }
 
@@ -109,7 +110,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     TTempFirm firm;
     const QString settings =
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                           {QStringLiteral("DatabasePassword"), QStringLiteral("pw")}});
+                           {QStringLiteral("DatabasePassword"), LeakTestSecret}});
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadOther);
     TModalAnswerer answerer;
@@ -118,7 +119,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
     EXPECT_TRUE(
         answerer.Texts().first().startsWith(QStringLiteral("Unable to connect to datapath: ")));
     EXPECT_TRUE(answerer.Texts().last().contains(settings));
-    EXPECT_FALSE(answerer.Texts().last().contains(QStringLiteral("pw")));
+    EXPECT_FALSE(answerer.Texts().join(u'\n').contains(LeakTestSecret));
 }
 
 TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
@@ -150,33 +151,129 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     EXPECT_EQ(answerer.Texts().size(), 3);
 }
 
-TEST(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) {
-    TTempFirm firm;
-    QTemporaryDir config;
-    QTemporaryDir local;
-    const QString settingsFile =
-        QDir(config.path())
-            .filePath(QStringLiteral("Kestrelon/Norvane/Ledgrove/Ledgrove Client.conf"));
-    QDir().mkpath(QFileInfo(settingsFile).path());
-    QFile settings(settingsFile);
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nLocalDataPath=" + local.path().toLocal8Bit() + "\n");
-    settings.close();
+namespace {
 
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(environment);
-    const QString picture = QDir(local.path()).filePath(QStringLiteral("selection.png"));
-    host.start(QStringLiteral(PDA_HOST),
-               {QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
-                QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                QStringLiteral("--screenshot"), picture});
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << host.readAllStandardError().toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    EXPECT_EQ(ReadAll(QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"))),
-              QByteArray::fromHex("010101"));
-    EXPECT_FALSE(QImage(picture).isNull());
+// A host program in a process of its own, with settings of its own, under the offscreen
+// platform unless a test says otherwise.
+class HostProgram : public ::testing::Test {
+protected:
+    struct TRun {
+        bool finished = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override {
+        WriteSettingsFile(SettingsFileIn(config_.path()),
+                          {{QStringLiteral("LocalDataPath"), local_.path()}});
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    TRun Run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start(program, arguments);
+        TRun run;
+        run.finished = process.waitForFinished(60000);
+        if (!run.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.status = process.exitStatus();
+        run.exitCode = process.exitCode();
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+
+    TRun RunHost(const QStringList& arguments) { return Run(QStringLiteral(PDA_HOST), arguments); }
+
+    // A run that ended by itself, normally and with exit code 0.
+    static void ExpectReturned(const TRun& run) {
+        EXPECT_TRUE(run.finished) << "still running after a minute: " << run.err.toStdString();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+
+    QString PrefFile() const { return PrefFileIn(local_); }
+
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+
+private:
+    QTemporaryDir config_;
+    QTemporaryDir local_;
+};
+
+const QString Unreachable = QStringLiteral("/nonexistent");
+// The two messages of a call on the unreachable data path, as written to standard error under
+// the application's name.
+QString UnreachableMessages(const QString& application) {
+    return application +
+           QStringLiteral(": Unable to connect to datapath: /nonexistent/Ledgrove.ADD\n") +
+           application + QStringLiteral(": unable to open database file\n");
+}
+
+} // namespace
+
+TEST_F(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication) {
+    TTempFirm firm;
+    const TRun run =
+        RunHost({QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
+                 QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2")});
+    ExpectReturned(run);
+    EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
+    for (const char* platform : {"offscreen", "minimal"}) {
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        QFile::remove(PrefFile());
+        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+        ExpectReturned(run);
+        EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
+            << platform << ": " << run.err.toStdString();
+        EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101")) << platform;
+    }
+}
+
+TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform) {
+    // A platform that shows windows (to a VNC viewer, on a port of its own choosing).
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
+    const TRun run =
+        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pda-host"))))
+        << run.err.toStdString();
+}
+
+TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment_.remove(QString::fromLatin1(name));
+    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: no display could be "
+                       "opened with the platform \"xcb\"")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Unable to connect"))) << run.err.toStdString();
+}
+
+TEST_F(HostProgram, OnlyTheThreadOfTheFirstApplicationIsServed) {
+    const TRun run =
+        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+    ExpectReturned(run);
+    // The worker's call is shown; the main thread's is refused without a word.
+    EXPECT_EQ(run.err.count(QStringLiteral("Unable to connect to datapath")), 1)
+        << run.err.toStdString();
+}
+
+TEST_F(HostProgram, HelpNamesTheProgram) {
+    const TRun run = RunHost({QStringLiteral("--help")});
+    ExpectReturned(run);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: ") + QStringLiteral(PDA_HOST) +
+                                   QStringLiteral(" [options]\n")))
+        << run.out.toStdString();
 }

@@ -282,9 +282,10 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
 }
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
-    QList<TBookmark> bookmarks;
     QStringList expected;
     TfrmClientLookup lookup;
+    // The lookup is shown; the test itself answers it.
+    const TModalAnswerer answerer({}, [](QDialog&) {});
     QTimer::singleShot(0, &lookup, [&] {
         TLookupGrid& grid = GridOf(lookup);
         for (const char* id : {"J000", "B200", "D400"}) {

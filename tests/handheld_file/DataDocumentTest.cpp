@@ -5,6 +5,7 @@
 #include "LbBlowfish.h"
 #include "Settings.h"
 #include "TestSettings.h"
+#include "ThrownMessage.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -285,12 +286,9 @@ TEST(DataDocument, MissingOrEmptyPassphraseIsAConfigurationError) {
     for (const QVariantMap& settings :
          {QVariantMap{}, QVariantMap{{QStringLiteral("HandheldPassphrase"), QString()}}}) {
         WriteTestSettings(settings);
-        try {
-            TDataDocument document;
-            FAIL() << "a document was created without a passphrase";
-        } catch (const EConfigError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"HandheldPassphrase\""))) << e.what();
-            EXPECT_TRUE(e.Message().contains(SettingsLocation())) << e.what();
-        }
+        const QString message = ThrownMessage<EConfigError>([] { TDataDocument document; });
+        EXPECT_TRUE(message.contains(QStringLiteral("\"HandheldPassphrase\"")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(SettingsLocation())) << message.toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "ContainerTestData.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,11 @@ protected:
     // in place; returns the error's message.
     QString FailToReplace(const QString& path, const QByteArray& oldText, const QByteArray& plain) {
         TDataDocument document = KnownAnswerDocument();
-        try {
-            document.SaveToFile(path, plain);
-        } catch (const EFileError& e) {
-            EXPECT_EQ(ReadFile(path), oldText) << "the old file was changed";
-            EXPECT_EQ(document.FileName(), path);
-            return e.Message();
-        }
-        ADD_FAILURE() << "saving did not fail";
-        return {};
+        const QString message =
+            ThrownMessage<EFileError>([&] { document.SaveToFile(path, plain); });
+        EXPECT_EQ(ReadFile(path), oldText) << "the old file was changed";
+        EXPECT_EQ(document.FileName(), path);
+        return message;
     }
 
     QTemporaryDir dir_;
@@ -128,12 +125,9 @@ TEST_F(SaveToFile, CannotCreateNamesThePath) {
     for (const QString& path : {PathOf(QStringLiteral("plain-file/palm.dat")),
                                 PathOf(QStringLiteral("missing-folder/palm.dat"))}) {
         TDataDocument document = KnownAnswerDocument();
-        try {
-            document.SaveToFile(path, "x");
-            ADD_FAILURE() << "saved to " << path.toStdString();
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file %1").arg(path));
-        }
+        EXPECT_EQ(ThrownMessage<EFileError>([&] { document.SaveToFile(path, "x"); }),
+                  QStringLiteral("Cannot create file %1").arg(path))
+            << path.toStdString();
         EXPECT_EQ(document.FileName(), path);
     }
 }
@@ -183,12 +177,8 @@ TEST_F(SaveToFile, WriteFailingMidwayKeepsTheOldFileAndLeavesNothingBehind) {
 TEST(LoadFromFile, MissingFileNamesThePath) {
     TDataDocument document(TestPassphrase);
     const QString path = QStringLiteral("/nonexistent/folder/palm.dat");
-    try {
-        document.LoadFromFile(path);
-        FAIL() << "a missing file was loaded";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file %1").arg(path));
-    }
+    EXPECT_EQ(ThrownMessage<EFileError>([&] { document.LoadFromFile(path); }),
+              QStringLiteral("Cannot open file %1").arg(path));
     EXPECT_EQ(document.FileName(), path);
     EXPECT_FALSE(document.Valid());
 }

@@ -3,17 +3,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
-#include <QDialog>
 #include <QDir>
 #include <QLibrary>
-#include <QPointer>
-#include <QPushButton>
 #include <QStringList>
-#include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -29,64 +25,11 @@ QString DefaultLibrary(const char* argv0) {
         .filePath(QStringLiteral("libpdaselect.so"));
 }
 
-// The library's switch for a host that no one watches: its message boxes go to standard error
-// with their default answers.
-constexpr char UnattendedProperty[] = "pdaselectUnattended";
-
-// Once the selection dialog is on screen: presses the named buttons, saves a picture of the
-// dialog and closes it as its close box would. Lives as long as the application it watches.
-class TScreenshot : public QObject {
-public:
-    TScreenshot(QString file, QStringList buttons, QObject* application)
-        : QObject(application), file_(std::move(file)), buttons_(std::move(buttons)) {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(50);
-    }
-
-private:
-    void Poll();
-
-    QString file_;
-    QStringList buttons_;
-    QTimer timer_;
-    QPointer<QDialog> done_;
-};
-
-struct TScreenshotRequest {
-    QString File;
-    QStringList Buttons;
-    bool Failed = false;
-};
-TScreenshotRequest screenshotRequest;
-
-void TScreenshot::Poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
-        !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-        return;
-    done_ = dialog;
-    for (const QString& name : buttons_) {
-        auto* button = dialog->findChild<QPushButton*>(name);
-        if (!button) {
-            std::fprintf(stderr, "The dialog has no button %s.\n", qPrintable(name));
-            screenshotRequest.Failed = true;
-            continue;
-        }
-        button->click();
-    }
-    QApplication::processEvents();
-    if (!dialog->grab().save(file_)) {
-        std::fprintf(stderr, "Cannot write the picture %s.\n", qPrintable(file_));
-        screenshotRequest.Failed = true;
-    }
-    dialog->windowHandle()->close();
-}
-
-// Runs in the constructor of each application the library makes for a call.
-void WatchForTheDialog() {
-    QCoreApplication* application = QCoreApplication::instance();
-    application->setProperty(UnattendedProperty, true);
-    new TScreenshot(screenshotRequest.File, screenshotRequest.Buttons, application);
+// The help text. Its usage line names the program only while an application object exists,
+// and this program makes one only when it must (the library makes its own otherwise).
+QString HelpText(const QCommandLineParser& parser, int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    return parser.helpText();
 }
 
 } // namespace
@@ -122,28 +65,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Call the export this many times (default 1)."),
                                     QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Once the dialog is on screen, save a picture of it to this PNG file and "
-                       "close it as its close box would. Message boxes are then written to "
-                       "standard error and answered with their default button."),
-        QStringLiteral("file"));
-    const QCommandLineOption press(
-        QStringLiteral("press"),
-        QStringLiteral("With --screenshot: press this button of the dialog (its object name, "
-                       "for example btnValidationAutoSelect) before the picture; may be given "
-                       "more than once."),
-        QStringLiteral("button"));
-    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat,
-                       screenshot, press});
+    const QCommandLineOption unattended(
+        QStringLiteral("unattended"),
+        QStringLiteral("No one watches the screen: the library writes its messages to standard "
+                       "error and takes the default answer of each question. This program then "
+                       "makes the application object, not the library."));
+    parser.addOptions(
+        {help, dataPath, empId, projectCondition, taskCondition, library, repeat, unattended});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+                     qPrintable(HelpText(parser, argc, argv)));
         return 2;
     }
     if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        std::printf("%s", qPrintable(HelpText(parser, argc, argv)));
         return 0;
     }
     bool repeatOk = false;
@@ -162,10 +98,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (parser.isSet(screenshot)) {
-        screenshotRequest.File = parser.value(screenshot);
-        screenshotRequest.Buttons = parser.values(press);
-        qAddPreRoutine(WatchForTheDialog);
+    std::unique_ptr<QApplication> application;
+    if (parser.isSet(unattended)) {
+        application = std::make_unique<QApplication>(argc, argv);
+        // The library's switch for a host whose screen no one watches (see the README).
+        application->setProperty("pdaselectUnattended", true);
     }
 
     const QByteArray path = parser.value(dataPath).toLocal8Bit();
@@ -175,5 +112,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i)
         handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
                               tasks.constData());
-    return screenshotRequest.Failed ? 1 : 0;
+    return 0;
 }

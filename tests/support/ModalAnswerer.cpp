@@ -1,11 +1,19 @@
 #include "ModalAnswerer.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 
 TModalAnswerer::TModalAnswerer(THandler handler, TDialogHandler dialogHandler)
-    : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)) {
+    : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)),
+      answeredBefore_(qApp->property(AnsweredByTestProperty)) {
+    qApp->setProperty(AnsweredByTestProperty, true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(5);
+}
+
+TModalAnswerer::~TModalAnswerer() {
+    qApp->setProperty(AnsweredByTestProperty, answeredBefore_);
 }
 
 void TModalAnswerer::Poll() {

@@ -1,0 +1,215 @@
+#include "Dialogs.h"
+
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// This process's standard error, caught in a file while the object lives.
+class TCapturedStandardError {
+public:
+    TCapturedStandardError() {
+        EXPECT_TRUE(file_.open());
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~TCapturedStandardError() { Restore(); }
+    TCapturedStandardError(const TCapturedStandardError&) = delete;
+    TCapturedStandardError& operator=(const TCapturedStandardError&) = delete;
+
+    // What was written, up to now; nothing is caught after.
+    QString Text() {
+        Restore();
+        file_.seek(0);
+        return QString::fromLocal8Bit(file_.readAll());
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+// Counts the times a widget is shown.
+class TShowCounter : public QObject {
+public:
+    explicit TShowCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Accepts `dialog` once the event loop shows it modally.
+void AcceptWhenShown(QDialog& dialog) {
+    auto* timer = new QTimer(&dialog);
+    QObject::connect(timer, &QTimer::timeout, &dialog, [&dialog] {
+        if (QApplication::activeModalWidget() == &dialog)
+            dialog.accept();
+    });
+    timer->start(5);
+}
+
+// The boxes of a typical call: a notice, an error and a question; returns the answer.
+QMessageBox::StandardButton ShowTheBoxesOfACall(QMessageBox::StandardButton defaultAnswer) {
+    ShowMessage(QStringLiteral("Data saved and ready for hot sync."));
+    ShowErrorBox(QStringLiteral("no such table: Contact"));
+    return AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Save changes to data selection?"),
+                       QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultAnswer);
+}
+
+// Turns a switch of the application object on until the returned guard ends (none for null).
+auto SwitchOn(const char* property) {
+    if (property)
+        qApp->setProperty(property, true);
+    return qScopeGuard([property] {
+        if (property)
+            qApp->setProperty(property, QVariant());
+    });
+}
+
+} // namespace
+
+TEST(Dialogs, UnseenBoxesGoToStandardErrorWithTheirDefaultAnswer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Host"));
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Select Clients"));
+    const TShowCounter shown(dialog);
+    int rejected = 0;
+    QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+
+    TCapturedStandardError standardError;
+    EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Cancel), QMessageBox::Cancel);
+    EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Replace?"),
+                          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Yes),
+              QMessageBox::Yes);
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+
+    EXPECT_EQ(standardError.Text().toStdString(),
+              "Host: Data saved and ready for hot sync.\n"
+              "Host: no such table: Contact\n"
+              "Confirm: Save changes to data selection? (answered Cancel)\n"
+              "Confirm: Replace? (answered Yes)\n"
+              "Select Clients: (not shown, cancelled)\n");
+    EXPECT_EQ(shown.Count(), 0);
+    EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(Dialogs, TheSelectionDialogIsShownToWhoeverWatches) {
+    const struct {
+        const char* property;
+        int result;
+        int shown;
+    } cases[] = {
+        {nullptr, QDialog::Rejected, 0},
+        {UnattendedProperty, QDialog::Accepted, 1},
+        {AnsweredByTestProperty, QDialog::Accepted, 1},
+    };
+    for (const auto& c : cases) {
+        const auto switched = SwitchOn(c.property);
+        QDialog dialog;
+        const TShowCounter shown(dialog);
+        AcceptWhenShown(dialog);
+        EXPECT_EQ(ExecSelectionDialog(dialog), c.result) << (c.property ? c.property : "none");
+        EXPECT_EQ(shown.Count(), c.shown) << (c.property ? c.property : "none");
+    }
+}
+
+TEST(Dialogs, AnUnattendedHostGetsEveryOtherBoxAndDialogOnStandardError) {
+    const auto switched = SwitchOn(UnattendedProperty);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Select Clients"));
+    const TShowCounter shown(dialog);
+    TCapturedStandardError standardError;
+    EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Replace?"),
+                          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No),
+              QMessageBox::No);
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(standardError.Text().toStdString(), "Confirm: Replace? (answered No)\n"
+                                                  "Select Clients: (not shown, cancelled)\n");
+    EXPECT_EQ(shown.Count(), 0);
+}
+
+TEST(Dialogs, ATestThatAnswersSeesTheRealBoxes) {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Host"));
+    struct TSeen {
+        QString title;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+    QList<TSeen> seen;
+    const TModalAnswerer answerer(
+        [&](QMessageBox& box, qsizetype) {
+            seen.append({box.windowTitle(), box.icon(), box.standardButtons(),
+                         box.standardButton(box.defaultButton())});
+            // The user picks the button that is not the default.
+            box.done(box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
+                                                                     : QMessageBox::Ok);
+        },
+        [](QDialog&) {});
+    TCapturedStandardError standardError;
+    EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Yes), QMessageBox::No);
+    QDialog dialog;
+    AcceptWhenShown(dialog);
+    EXPECT_EQ(ExecModal(dialog), QDialog::Accepted);
+
+    const QString written = standardError.Text();
+    EXPECT_FALSE(written.contains(QStringLiteral("Data saved"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("Contact"))) << written.toStdString();
+    EXPECT_EQ(answerer.Texts(), (QStringList{QStringLiteral("Data saved and ready for hot sync."),
+                                             QStringLiteral("no such table: Contact"),
+                                             QStringLiteral("Save changes to data selection?")}));
+    ASSERT_EQ(seen.size(), 3);
+    const QMessageBox::StandardButtons yesNoCancel =
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    EXPECT_EQ(seen[0].title, QStringLiteral("Host"));
+    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen[0].buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen[1].title, QStringLiteral("Host"));
+    EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(seen[1].buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen[2].title, QStringLiteral("Confirm"));
+    EXPECT_EQ(seen[2].icon, QMessageBox::Question);
+    EXPECT_EQ(seen[2].buttons, yesNoCancel);
+    EXPECT_EQ(seen[2].defaultButton, QMessageBox::Yes);
+}
+
+TEST(Dialogs, TheTestsSwitchEndsWithItsAnswerer) {
+    { const TModalAnswerer answerer; }
+    TCapturedStandardError standardError;
+    ShowMessage(QStringLiteral("after"));
+    EXPECT_TRUE(standardError.Text().endsWith(QStringLiteral(": after\n")));
+}
