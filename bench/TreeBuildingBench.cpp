@@ -1,5 +1,6 @@
 // Building the selection trees for a whole firm, each beside its floor: the same engine work
 // through the same data layer, reading every field the tree functions read, with no tree.
+#include "AdsConnection.h"
 #include "BenchFirm.h"
 #include "ModuleFixture.h"
 #include "TreeFunctions.h"
@@ -62,15 +63,39 @@ void ForEachClient(PerClient perClient) {
     table.Close();
 }
 
+// The contacts of every client, in the one read transaction that AddAllContactClients holds.
+void ReadAllClientContacts(qsizetype& characters) {
+    const TReadTransaction transaction(CorvaModule->AdsConn);
+    ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
+        characters += name.size() + ReadClientContacts(id, engagement);
+    });
+}
+
 void AddAllContactClientsTree(benchmark::State& state) {
     BenchTree(state, [](TCheckTree& tree) { AddAllContactClients(tree); });
 }
 
 void AddAllContactClientsFloor(benchmark::State& state) {
+    BenchFloor(state, ReadAllClientContacts);
+}
+
+// The client table in name order, as a by-name client lookup leaves it: the clients come in an
+// order unrelated to the tree's.
+void OrderClientsByName() {
+    CorvaModule->tblClients.SetIndexName(QStringLiteral("BYNAME"));
+}
+
+void AddAllContactClientsByNameTree(benchmark::State& state) {
+    BenchTree(state, [](TCheckTree& tree) {
+        OrderClientsByName();
+        AddAllContactClients(tree);
+    });
+}
+
+void AddAllContactClientsByNameFloor(benchmark::State& state) {
     BenchFloor(state, [](qsizetype& characters) {
-        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-            characters += name.size() + ReadClientContacts(id, engagement);
-        });
+        OrderClientsByName();
+        ReadAllClientContacts(characters);
     });
 }
 
@@ -101,6 +126,16 @@ BENCHMARK(AddAllContactClientsFloor)
     ->Name("AddAllContactClients/Floor")
     ->Arg(5000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddAllContactClientsByNameTree)
+    ->Name("AddAllContactClientsByName")
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddAllContactClientsByNameFloor)
+    ->Name("AddAllContactClientsByName/Floor")
+    ->Arg(20000)
+    ->Arg(80000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(AddValidationClientTree)
     ->Name("AddValidationClient")

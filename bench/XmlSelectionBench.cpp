@@ -2,11 +2,9 @@
 // document serialised and written through the container; for loading, the engine work of the
 // same clients through the same data layer, with no document and no tree.
 #include "BenchFirm.h"
+#include "BenchSelection.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
-#include "ModuleFixture.h"
-#include "TestSettings.h"
-#include "TreeFunctions.h"
 #include "dmXml.h"
 
 #include <QDir>
@@ -14,54 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 
 namespace {
 
-// Both trees of a selection of every client of the firm, about half of the entries checked.
-struct TSelection {
-    explicit TSelection(int clients) : Module(BenchFirmFolder(clients)) {
-        WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
-                            QStringLiteral("benchmark-passphrase-of-34-letters")}});
-        Module->LocalDataPath = Local.path();
-        Module->UserEmpID = QStringLiteral("E001");
-
-        TAdsTable& table = Module->tblClients;
-        table.Open();
-        bool check = false;
-        for (table.First(); !table.Eof(); table.Next()) {
-            const QString name = table.FieldByName(QStringLiteral("Name")).AsString();
-            const QString id = table.FieldByName(QStringLiteral("ClientID")).AsString();
-            const QString engagement = table.FieldByName(QStringLiteral("Engagement")).AsString();
-            TCheckTreeNode* client = AddValidationClient(Validation, name, id, engagement, false);
-            for (TCheckTreeNode* project = client->FirstChild(); project;
-                 project = project->NextSibling()) {
-                project->SetChecked(check = !check);
-                for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
-                    task->SetChecked(check = !check);
-            }
-            TCheckTreeNode* contacts = AddContactClient(Contacts, name, id, engagement, false);
-            for (TCheckTreeNode* entry = contacts->FirstChild(); entry;
-                 entry = entry->NextSibling())
-                entry->SetChecked(check = !check);
-        }
-        table.Close();
-        Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
-    }
-
-    QString Folder() const { return Module->AdsConn.DatabaseFolder(); }
-
-    void Save(TXmlModule& xml) const { xml.SaveSelection(Folder(), Validation, Contacts, Options); }
-
-    TConnectedModule Module;
-    QTemporaryDir Local;
-    TCheckTree Validation;
-    TCheckTree Contacts;
-    TContactOptions Options;
-};
-
 void SaveSelection(benchmark::State& state) {
-    TSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection selection(static_cast<int>(state.range(0)));
     TXmlModule xml;
     // The file a save replaces holds the same selection, as after the user's previous save.
     selection.Save(xml);
@@ -71,7 +26,7 @@ void SaveSelection(benchmark::State& state) {
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
-    TSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection selection(static_cast<int>(state.range(0)));
     TXmlModule xml;
     selection.Save(xml);
     const QString file = TXmlModule::PalmFile(selection.Local.path());
@@ -82,28 +37,16 @@ void SaveSelectionFloor(benchmark::State& state) {
 }
 
 void LoadSelection(benchmark::State& state) {
-    TSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection selection(static_cast<int>(state.range(0)));
     TXmlModule xml;
     selection.Save(xml);
-    int nodes = 0;
-    for (auto _ : state) {
-        auto validation = std::make_unique<TCheckTree>();
-        auto contacts = std::make_unique<TCheckTree>();
-        TContactOptions options;
-        xml.LoadSelection(selection.Folder(), *validation, *contacts, options);
-        nodes = validation->Count() + contacts->Count();
-        state.PauseTiming();
-        validation.reset();
-        contacts.reset();
-        state.ResumeTiming();
-    }
-    state.counters["nodes"] = nodes;
+    state.counters["nodes"] = LoadSelectionIntoNewTrees(state, xml, selection.Folder());
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
 // its contacts.
 void LoadSelectionFloor(benchmark::State& state) {
-    TSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection selection(static_cast<int>(state.range(0)));
     QList<std::pair<QString, QString>> keys;
     for (TCheckTreeNode* client = selection.Validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling())

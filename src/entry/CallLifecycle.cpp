@@ -95,7 +95,7 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         xmlModule.Create();
         TfrmSelection& dialog = selection.Create();
         QCoreApplication::processEvents();
-        ExecModal(dialog);
+        ExecSelectionDialog(dialog);
     });
 
     ShowingErrors([&] {

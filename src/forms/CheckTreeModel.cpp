@@ -213,6 +213,8 @@ void TCheckTreeModel::SendChanges() {
     if (manyPending_) {
         manyPending_ = false;
         // No node moves: every persistent index stays as it is.
+        dataOnlyLayoutChange_ = true;
+        const auto end = qScopeGuard([this] { dataOnlyLayoutChange_ = false; });
         Q_EMIT layoutAboutToBeChanged();
         Q_EMIT layoutChanged();
         return;

@@ -22,12 +22,14 @@ public:
     explicit TCheckTreeModel(TCheckTree& tree, QObject* parent = nullptr);
     ~TCheckTreeModel() override;
 
-    TCheckTree& Tree() const { return tree_; }
     static TCheckTreeNode* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(TCheckTreeNode* node) const;
     // True while the model passes on a report of the tree: what its views do meanwhile follows
     // the tree and is not to be written back to it.
     bool Following() const { return following_ > 0; }
+    // True during a layout change that only stands for changes of data: every row stays where it
+    // is, with its children, so a view need not lay its rows out again.
+    bool DataOnlyLayoutChange() const { return dataOnlyLayoutChange_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -80,5 +82,6 @@ private:
     // Gathered changes: each node once, until there are too many to send one by one.
     std::vector<TPendingChange> pending_;
     bool manyPending_ = false;
+    bool dataOnlyLayoutChange_ = false;
     QModelIndexList sortedIndexes_;
 };

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -135,15 +136,17 @@ void TLookupGrid::FollowTable(int row) {
     if (!model_)
         return;
     const QModelIndex index = model_->index(row, 0);
-    followingTable_ = true;
-    if (!index.isValid())
+    const QScopedValueRollback following(followingTable_, true);
+    if (!index.isValid()) {
         selectionModel()->clearCurrentIndex();
-    else
-        selectionModel()->setCurrentIndex(
-            index, severalRows_ ? QItemSelectionModel::NoUpdate
-                                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    followingTable_ = false;
-    if (index.isValid())
+        return;
+    }
+    const bool moved = index != currentIndex();
+    selectionModel()->setCurrentIndex(index, severalRows_ ? QItemSelectionModel::NoUpdate
+                                                          : QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    // A move of the current row scrolls the view to it by itself.
+    if (!moved || !hasAutoScroll() || !isVisible())
         scrollTo(index);
 }
 

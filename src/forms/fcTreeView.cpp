@@ -2,6 +2,7 @@
 
 #include "CheckTreeModel.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <utility>
@@ -22,6 +23,17 @@ TfcTreeView::TfcTreeView(QWidget* parent)
     connect(model_.get(), &TCheckTreeModel::TreeStateChanged, this, &TfcTreeView::ShowState);
     connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
             &TfcTreeView::SaveScrollPosition);
+    // A layout change of data alone needs a repaint, not the new layout of every row shown (which
+    // costs several times the cascade of 100,000 nodes that it stands for). A layout already due
+    // is done first; the one the change asks for is then replaced by a repaint.
+    connect(model_.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (model_->DataOnlyLayoutChange())
+            executeDelayedItemsLayout();
+    });
+    connect(model_.get(), &QAbstractItemModel::layoutChanged, this, [this] {
+        if (model_->DataOnlyLayoutChange())
+            QAbstractItemView::doItemsLayout();
+    });
     // The view also expands by itself, to show a row that becomes current.
     connect(this, &QTreeView::expanded, this,
             [](const QModelIndex& index) { TCheckTreeModel::NodeOf(index)->SetExpanded(true); });
@@ -69,15 +81,18 @@ void TfcTreeView::SaveScrollPosition() {
 }
 
 void TfcTreeView::ShowState() {
-    const bool scrollsToCurrent = hasAutoScroll();
-    setAutoScroll(false);
-    for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
-        const QModelIndex index = model_->IndexOf(node);
-        if (isExpanded(index) != node->Expanded())
-            setExpanded(index, node->Expanded());
+    {
+        // The selection comes back where the view stands; it does not scroll to it.
+        const bool scrollsToCurrent = hasAutoScroll();
+        setAutoScroll(false);
+        const auto restore = qScopeGuard([&] { setAutoScroll(scrollsToCurrent); });
+        for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+            const QModelIndex index = model_->IndexOf(node);
+            if (isExpanded(index) != node->Expanded())
+                setExpanded(index, node->Expanded());
+        }
+        ShowSelection(model_->IndexOf(tree_->Selected()));
     }
-    ShowSelection(model_->IndexOf(tree_->Selected()));
-    setAutoScroll(scrollsToCurrent);
     if (savedScrollPosition_) {
         executeDelayedItemsLayout();
         verticalScrollBar()->setValue(*std::exchange(savedScrollPosition_, std::nullopt));

@@ -21,6 +21,7 @@
 #pragma GCC diagnostic pop
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -80,6 +81,10 @@ TfrmSelection::TfrmSelection(QWidget* parent)
         view->setRootIsDecorated(true);
         view->setHeaderHidden(true);
     }
+    // No button is the dialog's default: Enter presses only the button that has the focus
+    // (keyPressEvent).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     FitToContents();
     ConnectHandlers();
     FormCreate();
@@ -154,6 +159,9 @@ void TfrmSelection::FormCreate() {
 
         TCheckTree& validation = ValidationTree();
         TCheckTree& contacts = ContactsTree();
+        // The views read the loaded trees once, not node by node.
+        const TTreeUpdate validationUpdate(validation);
+        const TTreeUpdate contactsUpdate(contacts);
         XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation, contacts,
                                  ContactOptions);
         if (validation.Count() > 0) {
@@ -346,6 +354,15 @@ void TfrmSelection::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     done(QDialog::Rejected);
+}
+
+void TfrmSelection::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmSelection::reject() {

@@ -21,13 +21,223 @@ bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
 
 } // namespace
 
-int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b) {
-    const int first = key1a.compare(key1b, Qt::CaseSensitive);
-    return first != 0 ? first : key2a.compare(key2b, Qt::CaseSensitive);
-}
+// ---- TNodeList
+
+// The chunks after a long list's first, and the Fenwick tree over the sizes of all its chunks
+// (1-based), rebuilt when chunks come or go.
+struct TNodeList::TMoreChunks {
+    std::vector<std::unique_ptr<TNodeChunk>> Chunks;
+    std::vector<int> Counts;
+    bool CountsValid = false;
+};
+
+namespace {
+
+constexpr std::size_t MaxChunkSize = 128;
+
+} // namespace
 
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
+
+TCheckTreeNode* TNodeList::At(int row) const {
+    const auto [chunk, slot] = Find(row);
+    return Chunk(chunk).Nodes[slot].get();
+}
+
+TCheckTreeNode* TNodeList::Front() const {
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.front().get();
+}
+
+TCheckTreeNode* TNodeList::Back() const {
+    if (more_)
+        return more_->Chunks.back()->Nodes.back().get();
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.back().get();
+}
+
+TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
+    const TNodeChunk& chunk = *node->chunk_;
+    const auto next = static_cast<std::size_t>(node->slot_) + 1;
+    if (next < chunk.Nodes.size())
+        return chunk.Nodes[next].get();
+    const int nextChunk = chunk.Ordinal + 1;
+    return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front().get() : nullptr;
+}
+
+int TNodeList::RowOf(const TCheckTreeNode* node) const {
+    return RowsBefore(node->chunk_->Ordinal) + node->slot_;
+}
+
+void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
+    auto [chunk, slot] = Find(row);
+    if (Chunk(chunk).Nodes.size() == MaxChunkSize) {
+        AddChunk(chunk + 1);
+        if (row == size_) {
+            // Appending: a new chunk, so that a list built in order fills its chunks.
+            ++chunk;
+            slot = 0;
+        } else {
+            TNodeVector& full = Chunk(chunk).Nodes;
+            TNodeVector& half = Chunk(chunk + 1).Nodes;
+            const auto middle = full.begin() + MaxChunkSize / 2;
+            half.assign(std::make_move_iterator(middle), std::make_move_iterator(full.end()));
+            full.erase(middle, full.end());
+            Place(Chunk(chunk + 1), 0);
+            if (slot > static_cast<int>(MaxChunkSize / 2)) {
+                slot -= static_cast<int>(MaxChunkSize / 2);
+                ++chunk;
+            }
+        }
+    }
+    TNodeChunk& target = Chunk(chunk);
+    target.Nodes.insert(target.Nodes.begin() + slot, std::move(node));
+    Place(target, static_cast<std::size_t>(slot));
+    ++size_;
+    Resized(chunk, 1);
+}
+
+std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
+    const auto [chunk, slot] = Find(row);
+    TNodeChunk& source = Chunk(chunk);
+    std::unique_ptr<TCheckTreeNode> node = std::move(source.Nodes[slot]);
+    source.Nodes.erase(source.Nodes.begin() + slot);
+    node->chunk_ = nullptr;
+    --size_;
+    if (source.Nodes.empty() && more_) {
+        // No chunk stays empty: the next one takes the place of an empty first.
+        if (chunk == 0) {
+            first_.Nodes = std::move(more_->Chunks.front()->Nodes);
+            Place(first_, 0);
+        }
+        more_->Chunks.erase(more_->Chunks.begin() + std::max(chunk, 1) - 1);
+        if (more_->Chunks.empty())
+            more_.reset();
+        else
+            RenumberChunks(std::max(chunk, 1));
+    } else {
+        Place(source, static_cast<std::size_t>(slot));
+        Resized(chunk, -1);
+    }
+    return node;
+}
+
+TNodeVector TNodeList::TakeAll() {
+    TNodeVector nodes;
+    nodes.reserve(static_cast<std::size_t>(size_));
+    for (int chunk = 0; chunk < ChunkCount(); ++chunk) {
+        for (auto& node : Chunk(chunk).Nodes) {
+            node->chunk_ = nullptr;
+            nodes.push_back(std::move(node));
+        }
+    }
+    first_.Nodes.clear();
+    more_.reset();
+    size_ = 0;
+    return nodes;
+}
+
+void TNodeList::Assign(TNodeVector nodes) {
+    TakeAll();
+    for (std::size_t first = 0; first < nodes.size(); first += MaxChunkSize) {
+        const int chunk = first == 0 ? 0 : ChunkCount();
+        if (chunk > 0)
+            AddChunk(chunk);
+        TNodeChunk& target = Chunk(chunk);
+        const std::size_t last = std::min(nodes.size(), first + MaxChunkSize);
+        target.Nodes.assign(std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(first)),
+                            std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(last)));
+        Place(target, 0);
+    }
+    size_ = static_cast<int>(nodes.size());
+}
+
+void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {
+    for (std::size_t slot = first; slot < chunk.Nodes.size(); ++slot) {
+        chunk.Nodes[slot]->chunk_ = &chunk;
+        chunk.Nodes[slot]->slot_ = static_cast<int>(slot);
+    }
+}
+
+int TNodeList::ChunkCount() const {
+    return more_ ? static_cast<int>(more_->Chunks.size()) + 1 : 1;
+}
+
+TNodeChunk& TNodeList::Chunk(int chunk) {
+    return chunk == 0 ? first_ : *more_->Chunks[static_cast<std::size_t>(chunk) - 1];
+}
+
+const TNodeChunk& TNodeList::Chunk(int chunk) const {
+    return chunk == 0 ? first_ : *more_->Chunks[static_cast<std::size_t>(chunk) - 1];
+}
+
+void TNodeList::AddChunk(int ordinal) {
+    if (!more_)
+        more_ = std::make_unique<TMoreChunks>();
+    more_->Chunks.insert(more_->Chunks.begin() + ordinal - 1, std::make_unique<TNodeChunk>());
+    RenumberChunks(ordinal);
+}
+
+void TNodeList::RenumberChunks(int from) {
+    const int chunkCount = ChunkCount();
+    for (int chunk = from; chunk < chunkCount; ++chunk)
+        Chunk(chunk).Ordinal = chunk;
+    more_->CountsValid = false;
+}
+
+std::pair<int, int> TNodeList::Find(int row) const {
+    if (!more_)
+        return {0, row};
+    const int chunkCount = ChunkCount();
+    if (row >= size_)
+        return {chunkCount - 1, static_cast<int>(Chunk(chunkCount - 1).Nodes.size()) + row - size_};
+    const std::vector<int>& counts = Counts();
+    // Descends the Fenwick tree to the last chunk that begins at or before row.
+    int chunk = 0;
+    int rest = row;
+    int step = 1;
+    while (step * 2 <= chunkCount)
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (chunk + step <= chunkCount && counts[chunk + step] <= rest) {
+            chunk += step;
+            rest -= counts[chunk];
+        }
+    }
+    return {chunk, rest};
+}
+
+int TNodeList::RowsBefore(int chunk) const {
+    if (chunk == 0)
+        return 0;
+    const std::vector<int>& counts = Counts();
+    int rows = 0;
+    for (int i = chunk; i > 0; i -= i & -i)
+        rows += counts[i];
+    return rows;
+}
+
+void TNodeList::Resized(int chunk, int delta) {
+    if (!more_ || !more_->CountsValid)
+        return;
+    const int chunkCount = ChunkCount();
+    for (int i = chunk + 1; i <= chunkCount; i += i & -i)
+        more_->Counts[i] += delta;
+}
+
+const std::vector<int>& TNodeList::Counts() const {
+    std::vector<int>& counts = more_->Counts;
+    if (more_->CountsValid)
+        return counts;
+    const int chunkCount = ChunkCount();
+    counts.assign(static_cast<std::size_t>(chunkCount) + 1, 0);
+    for (int i = 1; i <= chunkCount; ++i) {
+        counts[i] += static_cast<int>(Chunk(i - 1).Nodes.size());
+        if (const int parent = i + (i & -i); parent <= chunkCount)
+            counts[parent] += counts[i];
+    }
+    more_->CountsValid = true;
+    return counts;
+}
 
 // ---- TCheckTreeNode
 
@@ -57,14 +267,14 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
     if (key1_ == key1 && key2_ == key2)
         return;
     TNodeList& siblings = Siblings();
-    TChildKeyIndex* index = siblings.KeyIndex.get();
-    const int position = index ? Locate() : 0;
+    auto* index = siblings.KeyIndex.get();
+    const int position = index ? Row() : 0;
     if (index)
-        index->AboutToChangeKeys(siblings.Nodes, position);
+        index->AboutToChangeKeys(siblings, position);
     key1_ = key1;
     key2_ = key2;
     if (index)
-        index->KeysChanged(siblings.Nodes, position);
+        index->KeysChanged(siblings, position);
 }
 
 void TCheckTreeNode::SetChecked(bool checked) {
@@ -103,22 +313,7 @@ void TCheckTreeNode::SetExpanded(bool expanded) {
 }
 
 int TCheckTreeNode::Row() const {
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto row = static_cast<std::size_t>(row_);
-    if (row >= siblings.size() || siblings[row].get() != this)
-        Renumber(siblings);
-    return row_;
-}
-
-int TCheckTreeNode::Locate() const {
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto row = static_cast<std::size_t>(row_);
-    if (row >= siblings.size() || siblings[row].get() != this) {
-        const auto found = std::find_if(siblings.begin(), siblings.end(),
-                                        [this](const auto& node) { return node.get() == this; });
-        row_ = static_cast<int>(found - siblings.begin());
-    }
-    return row_;
+    return Siblings().RowOf(this);
 }
 
 TNodeList& TCheckTreeNode::Siblings() const {
@@ -130,26 +325,19 @@ TNodeList& TCheckTreeNode::Siblings() const {
 int TCheckTreeNode::TakeOutOfTree() {
     inTree_ = false;
     int taken = 1;
-    for (const auto& child : children_.Nodes)
+    for (TCheckTreeNode* child = children_.Front(); child; child = children_.After(child))
         taken += child->TakeOutOfTree();
     return taken;
 }
 
-void TCheckTreeNode::Renumber(const TNodeVector& nodes) {
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        nodes[i]->row_ = static_cast<int>(i);
-}
-
 TCheckTreeNode* TCheckTreeNode::FirstChild() const {
-    return children_.Nodes.empty() ? nullptr : children_.Nodes.front().get();
+    return children_.Front();
 }
 
 TCheckTreeNode* TCheckTreeNode::NextSibling() const {
     if (!parent_ && !inTree_)
         return nullptr;
-    const TNodeVector& siblings = Siblings().Nodes;
-    const auto next = static_cast<std::size_t>(Row()) + 1;
-    return next < siblings.size() ? siblings[next].get() : nullptr;
+    return Siblings().After(this);
 }
 
 TCheckTreeNode* TCheckTreeNode::NextNode() const {
@@ -168,7 +356,7 @@ TCheckTree::TCheckTree() = default;
 TCheckTree::~TCheckTree() = default;
 
 TCheckTreeNode* TCheckTree::FirstNode() const {
-    return top_.Nodes.empty() ? nullptr : top_.Nodes.front().get();
+    return top_.Front();
 }
 
 TCheckTreeNode* TCheckTree::AddTopNode(const QString& text) {
@@ -179,14 +367,14 @@ TCheckTreeNode* TCheckTree::AddChild(TCheckTreeNode* parent, const QString& text
     TNodeList& list = ListOf(parent);
     const bool inTree = !parent || parent->inTree_;
     const int level = parent ? parent->level_ + 1 : 0;
-    return InsertNode(parent, list, static_cast<int>(list.Nodes.size()), level, text, inTree);
+    return InsertNode(parent, list, list.Size(), level, text, inTree);
 }
 
 TCheckTreeNode* TCheckTree::InsertBefore(TCheckTreeNode* sibling, const QString& text) {
     if (!sibling)
         return AddTopNode(text);
-    return InsertNode(sibling->parent_, sibling->Siblings(), sibling->Locate(), sibling->level_,
-                      text, sibling->inTree_);
+    return InsertNode(sibling->parent_, sibling->Siblings(), sibling->Row(), sibling->level_, text,
+                      sibling->inTree_);
 }
 
 TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, int position,
@@ -197,10 +385,9 @@ TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, 
         observer->NodeAboutToBeInserted(parent, position);
     std::unique_ptr<TCheckTreeNode> owned(new TCheckTreeNode(*this, parent, level, text, inTree));
     TCheckTreeNode* node = owned.get();
-    node->row_ = position;
-    list.Nodes.insert(list.Nodes.begin() + position, std::move(owned));
+    list.Insert(position, std::move(owned));
     if (list.KeyIndex)
-        list.KeyIndex->Inserted(list.Nodes, position);
+        list.KeyIndex->Inserted(list, position);
     if (inTree)
         ++count_;
     if (observer)
@@ -214,16 +401,15 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
     const auto change = ChangeScope();
     TCheckTreeNode* parent = node->parent_;
     TNodeList& list = node->Siblings();
-    const int position = node->Locate();
+    const int position = node->Row();
     TCheckTreeObserver* observer = StructureObserver();
 
     TCheckTreeNode* newSelection = selected_;
     if (IsWithin(selected_, node)) {
-        const auto next = static_cast<std::size_t>(position) + 1;
-        if (next < list.Nodes.size())
-            newSelection = list.Nodes[next].get();
+        if (TCheckTreeNode* next = list.After(node))
+            newSelection = next;
         else if (position > 0)
-            newSelection = list.Nodes[position - 1].get();
+            newSelection = list.At(position - 1);
         else
             newSelection = parent;
     }
@@ -231,10 +417,9 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
     if (observer)
         observer->NodeAboutToBeRemoved(node);
     if (list.KeyIndex)
-        list.KeyIndex->AboutToRemove(list.Nodes, position);
+        list.KeyIndex->AboutToRemove(list, position);
     TNodeVector removed;
-    removed.push_back(std::move(list.Nodes[position]));
-    list.Nodes.erase(list.Nodes.begin() + position);
+    removed.push_back(list.Take(position));
     node->parent_ = nullptr;
     count_ -= node->TakeOutOfTree();
     if (IsWithin(topItem_, node))
@@ -253,15 +438,14 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
 }
 
 void TCheckTree::Clear() {
-    if (top_.Nodes.empty()) {
+    if (top_.Empty()) {
         Discard({});
         return;
     }
     const auto change = ChangeScope();
     const TTreeUpdate update(*this);
     StructureObserver();
-    TNodeVector removed = std::move(top_.Nodes);
-    top_.Nodes.clear();
+    TNodeVector removed = top_.TakeAll();
     top_.KeyIndex.reset();
     for (const auto& node : removed)
         node->TakeOutOfTree();
@@ -275,10 +459,10 @@ void TCheckTree::Discard(TNodeVector nodes) {
     if (eventDepth_ > 0) {
         // A caller up the stack may still hold these nodes.
         for (auto& node : nodes)
-            removed_.Nodes.push_back(std::move(node));
+            removed_.Insert(removed_.Size(), std::move(node));
         return;
     }
-    removed_.Nodes.clear();
+    removed_.TakeAll();
 }
 
 void TCheckTree::BeginUpdate() {
@@ -308,7 +492,7 @@ void TCheckTree::EndUpdate() {
 }
 
 void TCheckTree::AlphaSort() {
-    if (top_.Nodes.empty())
+    if (top_.Empty())
         return;
     const auto change = ChangeScope();
     TCheckTreeObserver* observer = StructureObserver();
@@ -356,18 +540,18 @@ void TCheckTree::ToggleCheckbox(TCheckTreeNode* node) {
 TCheckTreeNode* TCheckTree::FindChildByKeys(TCheckTreeNode* parent, QStringView key1,
                                             QStringView key2) {
     TNodeList& list = ListOf(parent);
-    return KeyIndexOf(list).Find(list.Nodes, key1, key2);
+    return KeyIndexOf(list).Find(list, key1, key2);
 }
 
 TCheckTreeNode* TCheckTree::FindChildAfterKeys(TCheckTreeNode* parent, int from, QStringView key1,
                                                QStringView key2) {
     TNodeList& list = ListOf(parent);
-    return KeyIndexOf(list).FindAfter(list.Nodes, from, key1, key2);
+    return KeyIndexOf(list).FindAfter(list, from, key1, key2);
 }
 
-TChildKeyIndex& TCheckTree::KeyIndexOf(TNodeList& list) {
+TChildKeyIndex<TCheckTreeNode, TNodeList>& TCheckTree::KeyIndexOf(TNodeList& list) {
     if (!list.KeyIndex)
-        list.KeyIndex = std::make_unique<TChildKeyIndex>(list.Nodes);
+        list.KeyIndex = std::make_unique<TChildKeyIndex<TCheckTreeNode, TNodeList>>(list);
     return *list.KeyIndex;
 }
 
@@ -429,8 +613,8 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
 }
 
 void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
-    TNodeVector& nodes = list.Nodes;
-    if (nodes.size() > 1) {
+    if (list.Size() > 1) {
+        TNodeVector nodes = list.TakeAll();
         std::vector<QCollatorSortKey> sortKeys;
         sortKeys.reserve(nodes.size());
         for (const auto& node : nodes)
@@ -444,11 +628,10 @@ void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
         sorted.reserve(nodes.size());
         for (const std::size_t from : order)
             sorted.push_back(std::move(nodes[from]));
-        nodes = std::move(sorted);
-        TCheckTreeNode::Renumber(nodes);
+        list.Assign(std::move(sorted));
         if (list.KeyIndex)
-            list.KeyIndex->Reordered(nodes);
+            list.KeyIndex->Reordered(list);
     }
-    for (const auto& node : nodes)
+    for (TCheckTreeNode* node = list.Front(); node; node = list.After(node))
         SortList(node->children_, collator);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyOrder.h"
+
 #include <QFlags>
 #include <QScopeGuard>
 #include <QString>
@@ -7,30 +9,74 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QCollator;
 class TCheckTree;
 class TCheckTreeNode;
+template <typename TNode, typename TList>
 class TChildKeyIndex;
 
 using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
 
-// The order of key pairs: Key1 first, then Key2, each compared code unit by code unit,
-// case-sensitively, a string before every longer string that begins with it. Negative, zero or
-// positive as a sorts before, equal to or after b.
-int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b);
+// A run of neighbouring nodes of one list.
+struct TNodeChunk {
+    TNodeVector Nodes;
+    // The chunk's place among the chunks of its list.
+    int Ordinal = 0;
+};
 
-// The children of one node, or the top level of a tree, in their order. The key index exists
-// once the list has been searched by keys, and is kept up to date from then on.
-struct TNodeList {
+// The children of one node, or the top level of a tree, in their order, owning them. A long
+// list lies in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal
+// at any row, finding the node at a row and the row of a node take logarithmic time; walking
+// from a node to the next takes constant time. A short list is its first chunk alone.
+class TNodeList {
+public:
     TNodeList();
     ~TNodeList();
     TNodeList(const TNodeList&) = delete;
     TNodeList& operator=(const TNodeList&) = delete;
 
-    TNodeVector Nodes;
-    std::unique_ptr<TChildKeyIndex> KeyIndex;
+    int Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    TCheckTreeNode* At(int row) const;
+    TCheckTreeNode* Front() const;
+    TCheckTreeNode* Back() const;
+    // The node after node, which lies in this list; none after the last.
+    TCheckTreeNode* After(const TCheckTreeNode* node) const;
+    int RowOf(const TCheckTreeNode* node) const;
+
+    void Insert(int row, std::unique_ptr<TCheckTreeNode> node);
+    std::unique_ptr<TCheckTreeNode> Take(int row);
+    // Every node, in order; the list is then empty.
+    TNodeVector TakeAll();
+    // The list holds these nodes, in this order.
+    void Assign(TNodeVector nodes);
+
+    // Built once the list has been searched by keys, and kept up to date from then on.
+    std::unique_ptr<TChildKeyIndex<TCheckTreeNode, TNodeList>> KeyIndex;
+
+private:
+    struct TMoreChunks;
+
+    // Tells the chunk's nodes from slot first on where they lie.
+    static void Place(TNodeChunk& chunk, std::size_t first);
+    int ChunkCount() const;
+    TNodeChunk& Chunk(int chunk);
+    const TNodeChunk& Chunk(int chunk) const;
+    void AddChunk(int ordinal);
+    void RenumberChunks(int from);
+    // The chunk that holds row (row == Size() gives the last) and the row's place in it.
+    std::pair<int, int> Find(int row) const;
+    int RowsBefore(int chunk) const;
+    void Resized(int chunk, int delta);
+    const std::vector<int>& Counts() const;
+
+    // Every chunk but the first is never empty; the first is empty only in an empty list.
+    TNodeChunk first_;
+    std::unique_ptr<TMoreChunks> more_;
+    int size_ = 0;
 };
 
 // One node of a check-box tree. Nodes are created and owned by their tree (through their
@@ -69,11 +115,10 @@ public:
     bool InTree() const { return inTree_; }
     TCheckTreeNode* Parent() const { return parent_; }
     int Level() const { return level_; }
-    bool HasChildren() const { return !children_.Nodes.empty(); }
-    int ChildCount() const { return static_cast<int>(children_.Nodes.size()); }
-    TCheckTreeNode* Child(int row) const { return children_.Nodes[row].get(); }
-    // Position among the siblings; cheap except the first time after siblings were inserted or
-    // removed before this node.
+    bool HasChildren() const { return !children_.Empty(); }
+    int ChildCount() const { return children_.Size(); }
+    TCheckTreeNode* Child(int row) const { return children_.At(row); }
+    // Position among the siblings.
     int Row() const;
 
     TCheckTreeNode* FirstChild() const;
@@ -84,17 +129,14 @@ public:
 
 private:
     friend class TCheckTree;
-    friend class TChildKeyIndex;
+    friend class TNodeList;
 
     TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
                    bool inTree);
     TNodeList& Siblings() const;
-    // Like Row, but finds a stale position by a scan instead of renumbering every sibling.
-    int Locate() const;
     void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
-    static void Renumber(const TNodeVector& nodes);
 
     TCheckTree& tree_;
     TCheckTreeNode* parent_;
@@ -102,14 +144,15 @@ private:
     QString text_;
     QString key1_;
     QString key2_;
-    mutable int row_ = 0;
+    // Where the node lies in its list.
+    TNodeChunk* chunk_ = nullptr;
+    int slot_ = 0;
     int level_;
     bool checked_ = false;
     bool showCheckbox_ = false;
     bool grayed_ = false;
     bool expanded_ = false;
     bool inTree_;
-    bool keyIndexPending_ = false;
 };
 
 enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };
@@ -175,8 +218,8 @@ public:
     // Nodes of the whole tree, all levels.
     int Count() const { return count_; }
     TCheckTreeNode* FirstNode() const;
-    int TopCount() const { return static_cast<int>(top_.Nodes.size()); }
-    TCheckTreeNode* TopNode(int row) const { return top_.Nodes[row].get(); }
+    int TopCount() const { return top_.Size(); }
+    TCheckTreeNode* TopNode(int row) const { return top_.At(row); }
 
     TCheckTreeNode* AddTopNode(const QString& text);
     // The new node becomes the last child of parent (none: the last top-level node).
@@ -220,7 +263,7 @@ private:
     friend class TCheckTreeNode;
 
     TNodeList& ListOf(TCheckTreeNode* parent) { return parent ? parent->children_ : top_; }
-    TChildKeyIndex& KeyIndexOf(TNodeList& list);
+    TChildKeyIndex<TCheckTreeNode, TNodeList>& KeyIndexOf(TNodeList& list);
     TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
                                const QString& text, bool inTree);
     void Discard(TNodeVector nodes);

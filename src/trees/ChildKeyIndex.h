@@ -1,14 +1,17 @@
 #pragma once
 
-#include "CheckTree.h"
+#include "KeyOrder.h"
 
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
-// The children of one list ordered by their keys, so that a child is found by its keys in
+// The nodes of one list ordered by their keys, so that a node is found by its keys in
 // logarithmic time. It also counts the neighbouring pairs of the list that stand out of key
 // order, so that it knows when the list itself is in key order and an ordered search of the
 // list may be answered from the index.
@@ -18,22 +21,85 @@
 // search for keys beyond its last node is answered from that node alone: so a list built in
 // key order, as a contacts tree loaded from the client table is, costs constant time per node.
 //
-// The owner reports every change of the list: the position is that of the node concerned.
+// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Back() and After(node).
+// The owner reports every change of the list: the row is that of the node concerned.
+template <typename TNode, typename TList>
 class TChildKeyIndex {
 public:
-    explicit TChildKeyIndex(const TNodeVector& nodes);
+    explicit TChildKeyIndex(const TList& list) {
+        for (int row = 0; row < list.Size(); ++row)
+            nodes_.insert(nodes_.end(), list.At(row));
+        Reordered(list);
+    }
 
-    void Inserted(const TNodeVector& nodes, int position);
-    void AboutToRemove(const TNodeVector& nodes, int position);
-    void AboutToChangeKeys(const TNodeVector& nodes, int position);
-    void KeysChanged(const TNodeVector& nodes, int position);
-    void Reordered(const TNodeVector& nodes);
+    void Inserted(const TList& list, int row) {
+        if (row > 0 && row + 1 < list.Size())
+            descents_ -= Descends(list.At(row - 1), list.At(row + 1));
+        descents_ += DescentsAround(list, row);
+        AddPending(list.At(row));
+    }
+
+    void AboutToRemove(const TList& list, int row) {
+        descents_ -= DescentsAround(list, row);
+        if (row > 0 && row + 1 < list.Size())
+            descents_ += Descends(list.At(row - 1), list.At(row + 1));
+        TNode* node = list.At(row);
+        if (!pendingSet_.erase(node))
+            Erase(node);
+    }
+
+    void AboutToChangeKeys(const TList& list, int row) {
+        descents_ -= DescentsAround(list, row);
+        TNode* node = list.At(row);
+        if (!pendingSet_.contains(node)) {
+            Erase(node);
+            AddPending(node);
+        }
+    }
+
+    void KeysChanged(const TList& list, int row) { descents_ += DescentsAround(list, row); }
+
+    void Reordered(const TList& list) {
+        descents_ = 0;
+        const TNode* previous = nullptr;
+        for (int row = 0; row < list.Size(); ++row) {
+            const TNode* node = list.At(row);
+            if (previous)
+                descents_ += Descends(previous, node);
+            previous = node;
+        }
+    }
 
     // The first node of the list with the keys, or none.
-    TCheckTreeNode* Find(const TNodeVector& nodes, QStringView key1, QStringView key2);
-    // The first node of the list at position from or later whose keys sort after the pair.
-    TCheckTreeNode* FindAfter(const TNodeVector& nodes, int from, QStringView key1,
-                              QStringView key2);
+    TNode* Find(const TList& list, QStringView key1, QStringView key2) {
+        if (const std::optional<int> last = CompareWithLast(list, key1, key2); last && *last < 0)
+            return nullptr;
+        InsertPending();
+        return FirstInList(nodes_.equal_range(TKeyPair{key1, key2}));
+    }
+
+    // The first node of the list at row from or later whose keys sort after the pair.
+    TNode* FindAfter(const TList& list, int from, QStringView key1, QStringView key2) {
+        if (from >= list.Size())
+            return nullptr;
+        if (const std::optional<int> last = CompareWithLast(list, key1, key2); last && *last <= 0)
+            return nullptr;
+        if (descents_ > 0) {
+            for (TNode* node = list.At(from); node; node = list.After(node)) {
+                if (CompareKeys(node->Key1(), node->Key2(), key1, key2) > 0)
+                    return node;
+            }
+            return nullptr;
+        }
+        // The list is in key order: the nodes after the pair are its tail, which the first node
+        // of the next greater key begins.
+        InsertPending();
+        const auto after = nodes_.upper_bound(TKeyPair{key1, key2});
+        if (after == nodes_.end())
+            return nullptr;
+        TNode* first = FirstInList(nodes_.equal_range(*after));
+        return first->Row() < from ? list.At(from) : first;
+    }
 
 private:
     struct TKeyPair {
@@ -42,25 +108,78 @@ private:
     };
     struct TKeyOrder {
         using is_transparent = void;
-        bool operator()(const TCheckTreeNode* a, const TCheckTreeNode* b) const;
-        bool operator()(const TCheckTreeNode* a, const TKeyPair& b) const;
-        bool operator()(const TKeyPair& a, const TCheckTreeNode* b) const;
+        bool operator()(const TNode* a, const TNode* b) const {
+            return CompareKeys(a->Key1(), a->Key2(), b->Key1(), b->Key2()) < 0;
+        }
+        bool operator()(const TNode* a, const TKeyPair& b) const {
+            return CompareKeys(a->Key1(), a->Key2(), b.Key1, b.Key2) < 0;
+        }
+        bool operator()(const TKeyPair& a, const TNode* b) const {
+            return CompareKeys(a.Key1, a.Key2, b->Key1(), b->Key2()) < 0;
+        }
     };
-    using TNodeSet = std::multiset<TCheckTreeNode*, TKeyOrder>;
+    using TNodeSet = std::multiset<TNode*, TKeyOrder>;
 
-    // Out-of-order pairs among the neighbours at position - 1, position and position + 1.
-    static int DescentsAround(const TNodeVector& nodes, int position);
-    static TCheckTreeNode*
-    FirstInList(std::pair<TNodeSet::const_iterator, TNodeSet::const_iterator> range);
+    static bool Descends(const TNode* a, const TNode* b) {
+        return CompareKeys(a->Key1(), a->Key2(), b->Key1(), b->Key2()) > 0;
+    }
+
+    // Out-of-order pairs among the neighbours at row - 1, row and row + 1.
+    static int DescentsAround(const TList& list, int row) {
+        const TNode* node = list.At(row);
+        int descents = 0;
+        if (row > 0)
+            descents += Descends(list.At(row - 1), node);
+        if (const TNode* next = list.After(node))
+            descents += Descends(node, next);
+        return descents;
+    }
+
+    static TNode* FirstInList(
+        std::pair<typename TNodeSet::const_iterator, typename TNodeSet::const_iterator> range) {
+        if (range.first == range.second)
+            return nullptr;
+        if (std::next(range.first) == range.second)
+            return *range.first;
+        return *std::min_element(range.first, range.second, [](const TNode* a, const TNode* b) {
+            return a->Row() < b->Row();
+        });
+    }
+
     // Compares the pair with the list's last node, when the list is in key order.
-    std::optional<int> CompareWithLast(const TNodeVector& nodes, QStringView key1,
-                                       QStringView key2) const;
-    void AddPending(TCheckTreeNode* node);
-    void InsertPending();
-    void Erase(TCheckTreeNode* node);
+    std::optional<int> CompareWithLast(const TList& list, QStringView key1,
+                                       QStringView key2) const {
+        if (descents_ > 0 || list.Size() == 0)
+            return std::nullopt;
+        const TNode* last = list.Back();
+        return CompareKeys(last->Key1(), last->Key2(), key1, key2);
+    }
+
+    void AddPending(TNode* node) {
+        if (pendingSet_.insert(node).second)
+            pending_.push_back(node);
+    }
+
+    void InsertPending() {
+        for (TNode* node : pending_) {
+            // A node removed meanwhile has left the set; one inserted again is listed twice.
+            if (pendingSet_.erase(node))
+                // Constant time for a node that sorts last, as in a list built in key order.
+                nodes_.insert(nodes_.end(), node);
+        }
+        pending_.clear();
+    }
+
+    void Erase(TNode* node) {
+        auto [it, end] = nodes_.equal_range(node);
+        it = std::find(it, end, node);
+        if (it != end)
+            nodes_.erase(it);
+    }
 
     TNodeSet nodes_;
-    // In the list but not yet in nodes_; each has its InIndexPending flag set.
-    std::vector<TCheckTreeNode*> pending_;
+    // In the list but not yet in nodes_: in the order they came, and as a set.
+    std::vector<TNode*> pending_;
+    std::unordered_set<TNode*> pendingSet_;
     int descents_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "TreeFunctions.h"
 
 #include "AppTypes.h"
+#include "KeyOrder.h"
 #include "dmLedgrove.h"
 
 #include <QStringList>
@@ -60,12 +61,13 @@ TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engag
 }
 
 void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
-    if (!CorvaModule->ProjectsEnabled)
+    if (!CorvaModule->ProjectsEnabled || !clientNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryProjects;
     query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
                   {QStringLiteral("Engagement"), clientNode->Key2()}});
-    for (; !query.Eof(); query.Next())
+    // A handler of the new nodes' events may take the client out of the tree.
+    for (; !query.Eof() && clientNode->InTree(); query.Next())
         AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
@@ -85,14 +87,14 @@ TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 
 void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked) {
     const TCheckTreeNode* client = projectNode->Parent();
-    // A project that an event handler has just deleted has no client any more.
-    if (!CorvaModule->TasksEnabled || !client)
+    if (!CorvaModule->TasksEnabled || !client || !projectNode->InTree())
         return;
     TAdsQuery& query = CorvaModule->qryTasks;
     query.Reopen({{QStringLiteral("ClientID"), client->Key1()},
                   {QStringLiteral("Engagement"), client->Key2()},
                   {QStringLiteral("Project"), projectNode->Key1()}});
-    for (; !query.Eof(); query.Next())
+    // A handler of the new nodes' events may take the project or its client out of the tree.
+    for (; !query.Eof() && projectNode->InTree(); query.Next())
         AddTaskNode(tree, projectNode, query.FieldByName(QStringLiteral("TaskID")).AsString(),
                     query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
@@ -224,6 +226,7 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 }
 
 void AddAllContactClients(TCheckTree& tree) {
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsTable& table = CorvaModule->tblClients;
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
@@ -237,6 +240,7 @@ void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& con
     const TCheckTreeNode* root = validationTree.FirstNode();
     if (!root)
         return;
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     for (const TCheckTreeNode* client = root->FirstChild(); client; client = client->NextSibling())
         AddContactClient(contactsTree, ExtractClientName(client->Text()), client->Key1(),
                          client->Key2(), true);
@@ -260,6 +264,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
     const QLatin1String placeholder(":whereClause");
     statement.replace(statement.indexOf(placeholder), placeholder.size(), condition);
 
+    const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsQuery& query = CorvaModule->qryGeneral;
     query.ClearSQL();
     query.SetSQL({statement});
@@ -274,7 +279,7 @@ void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString p
 }
 
 void OrderRange(QString& start, QString& stop) {
-    if (QString::compare(start, stop, Qt::CaseSensitive) > 0)
+    if (CompareCodePoints(start, stop) > 0)
         std::swap(start, stop);
 }
 

@@ -69,6 +69,7 @@ void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& con
 void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString partnerStop,
                                QString managerStart, QString managerStop, QString officeStart,
                                QString officeStop, QString groupStart, QString groupStop);
+// Exchanges a pair whose start sorts after its stop (CompareCodePoints).
 void OrderRange(QString& start, QString& stop);
 // Appends "column >= 'start' AND column <= 'stop'" (joined by " AND ") when both bounds are
 // given; the bounds are SQL literals.

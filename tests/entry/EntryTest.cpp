@@ -5,8 +5,10 @@
 #include "ModuleFixture.h"
 #include "TestSettings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,10 +75,14 @@ TEST(ConnectionPath, OneTrailingSeparatorIsDropped) {
 
 TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
     TTempFirm firm;
-    TModalAnswerer answerer;
+    // The dialog is closed as its close box would close it.
+    TModalAnswerer answerer({}, [](QDialog& dialog) { dialog.close(); });
     Call(firm.Folder());
     Call(firm.Folder() + QDir::separator());
     EXPECT_EQ(answerer.Texts(), QStringList());
+    // Each call shows the selection dialog modally.
+    EXPECT_EQ(answerer.Dialogs(),
+              (QStringList{QStringLiteral("frmSelection"), QStringLiteral("frmSelection")}));
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
 }
 
@@ -124,20 +130,22 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
 
 TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     const QString missing = QDir(local.path()).filePath(QStringLiteral("no-firm"));
-    TModalAnswerer answerer([&](QMessageBox& box, qsizetype index) {
-        if (index != 0) {
-            box.accept();
-            return;
-        }
-        // While the running call shows its first message: once from its own thread (the
-        // host's timer), once from another thread.
-        QTimer::singleShot(0, [&] {
-            Call(missing);
-            std::thread other([&] { Call(missing); });
-            other.join();
-            box.accept();
-        });
-    });
+    TModalAnswerer answerer(
+        [&](QMessageBox& box, qsizetype index) {
+            if (index != 0) {
+                box.accept();
+                return;
+            }
+            // While the running call shows its first message: once from its own thread (the
+            // host's timer), once from another thread.
+            QTimer::singleShot(0, [&] {
+                Call(missing);
+                std::thread other([&] { Call(missing); });
+                other.join();
+                box.accept();
+            });
+        },
+        [](QDialog& dialog) { dialog.close(); });
     Call(missing);
     ASSERT_EQ(answerer.Texts().size(), 3);
     EXPECT_TRUE(answerer.Texts().at(0).startsWith(QStringLiteral("Unable to connect")));
@@ -201,10 +209,10 @@ protected:
     QString PrefFile() const { return PrefFileIn(local_); }
 
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir local_;
 
 private:
     QTemporaryDir config_;
-    QTemporaryDir local_;
 };
 
 const QString Unreachable = QStringLiteral("/nonexistent");
@@ -225,6 +233,39 @@ TEST_F(HostProgram, CallsTheExportTwiceInOneProcessWithTheLibrarysOwnApplication
                  QStringLiteral("E001"), QStringLiteral("--repeat"), QStringLiteral("2")});
     ExpectReturned(run);
     EXPECT_EQ(ReadAll(PrefFile()), QByteArray::fromHex("010101"));
+}
+
+TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswered) {
+    TTempFirm firm;
+    firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
+                       .Engagement = QStringLiteral("E1"),
+                       .Name1 = QStringLiteral("Acme")});
+    firm.Db.AddAppointment({.EmpID = QStringLiteral("E001"),
+                            .ApptDate = QDate::currentDate().toString(Qt::ISODate),
+                            .ClientID = QStringLiteral("C1"),
+                            .Engagement = QStringLiteral("E1"),
+                            .Completed = false});
+    // A shown window loads the input method plugin, which the host unloads with its application;
+    // LeakSanitizer cannot read that plugin's thread-local storage afterwards and stops the
+    // process at exit. The test needs no input method.
+    environment_.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
+    QTemporaryDir pictures;
+    const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
+    const TRun run =
+        RunHost({QStringLiteral("--data-path"), firm.Folder(), QStringLiteral("--emp-id"),
+                 QStringLiteral("E001"), QStringLiteral("--screenshot"), picture,
+                 QStringLiteral("--press"), QStringLiteral("btnValidationAutoSelect")});
+    ExpectReturned(run);
+    const QImage image(picture);
+    EXPECT_GE(image.width(), 519);
+    EXPECT_GE(image.height(), 391);
+    // Auto Select changed the selection; closing asked, and its default answer saved it.
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("Norvane Handheld: Save changes to data selection? (answered Yes)")))
+        << run.err.toStdString();
+    // Yes saved: the save reached the container, which these settings give no passphrase.
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\"HandheldPassphrase\" is missing")))
+        << run.err.toStdString();
 }
 
 TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {

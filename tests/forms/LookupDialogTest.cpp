@@ -119,6 +119,8 @@ TEST_F(ClientLookup, FindBoxMovesToTheNearestKeyInEitherOrder) {
     EXPECT_EQ(find.text(), QStringLiteral("e"));
     EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("a100"));
     // Letters typed from now on appear in upper case; the one already there stays.
+    QTest::keyClicks(&find, QStringLiteral("x"));
+    EXPECT_EQ(find.text(), QStringLiteral("eX"));
     find.clear();
     QTest::keyClicks(&find, QStringLiteral("d4"));
     EXPECT_EQ(find.text(), QStringLiteral("D4"));
@@ -282,10 +284,9 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
 }
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
+    const TModalAnswerer answerer;
     QStringList expected;
     TfrmClientLookup lookup;
-    // The lookup is shown; the test itself answers it.
-    const TModalAnswerer answerer({}, [](QDialog&) {});
     QTimer::singleShot(0, &lookup, [&] {
         TLookupGrid& grid = GridOf(lookup);
         for (const char* id : {"J000", "B200", "D400"}) {
@@ -522,4 +523,28 @@ TEST(OneRowLookups, OKOnAnEmptyListGivesAnEmptyID) {
     QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
     EXPECT_EQ(lookup.result(), QDialog::Accepted);
     EXPECT_EQ(lookup.SelectedID(), QString());
+}
+
+namespace {
+
+// Whether a line is drawn under a row that is neither current nor selected: the pixel on its
+// last line against one inside it, in the blank end of the last column.
+template <class Lookup>
+bool DrawsRowLines() {
+    Lookup lookup;
+    lookup.show();
+    const TLookupGrid& grid = GridOf(lookup);
+    const QRect row = grid.visualRect(grid.model()->index(1, grid.model()->columnCount() - 1));
+    const QImage picture = grid.viewport()->grab().toImage();
+    const int x = row.right() - 3;
+    return picture.pixel(x, row.bottom()) != picture.pixel(x, row.top() + 1);
+}
+
+} // namespace
+
+TEST(OneRowLookups, OnlyTheOfficeGridDrawsRowLines) {
+    TLookupFirm firm;
+    EXPECT_TRUE(DrawsRowLines<TfrmOfficeLookup>());
+    EXPECT_FALSE(DrawsRowLines<TfrmEmployeeLookup>());
+    EXPECT_FALSE(DrawsRowLines<TfrmGroupLookup>());
 }

@@ -5,6 +5,7 @@
 #include "fcTreeView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -307,4 +308,43 @@ TEST_F(SelectionDialog, AFixedDialogWithTheSystemMenuAndCloseBoxOnly) {
     EXPECT_GE(dialog->height(), 391);
     // Room for every control's text.
     EXPECT_TRUE(dialog->size().expandedTo(dialog->layout()->totalMinimumSize()) == dialog->size());
+}
+
+TEST_F(SelectionDialog, TheKeyboardWalksTheControlsAndEnterPressesOnlyTheFocusedButton) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}});
+    // What Auto Select would add, were Enter to press it.
+    AddClient(QStringLiteral("C2"));
+    firm.Db.AddAppointment({.EmpID = QStringLiteral("E001"),
+                            .ApptDate = QDate::currentDate().toString(Qt::ISODate),
+                            .ClientID = QStringLiteral("C2"),
+                            .Engagement = QStringLiteral("E1")});
+    TModalAnswerer answerer;
+    auto dialog = Open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* tree = dialog->findChild<TfcTreeView*>(QStringLiteral("tvValidation"));
+    tree->setFocus();
+    // Save Data is left out while it is disabled; after Help the tabs come round again.
+    QStringList walk;
+    for (int i = 0; i < 7; ++i) {
+        walk.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walk, (QStringList{
+                        QStringLiteral("tvValidation"), QStringLiteral("btnValidationAutoSelect"),
+                        QStringLiteral("btnValidationSelectClients"),
+                        QStringLiteral("btnValidationRemove"), QStringLiteral("btnClose"),
+                        QStringLiteral("btnHelp"), QStringLiteral("qt_tabwidget_tabbar")}));
+    // Enter in the tree presses nothing; on the focused Cancel it closes the dialog.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(tree->Tree().Count(), 3);
+    Button(*dialog, "btnClose")->setFocus();
+    QTest::keyClick(Button(*dialog, "btnClose"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(answerer.Texts(), QStringList());
 }

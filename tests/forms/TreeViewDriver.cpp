@@ -55,6 +55,12 @@ void TTreeViewDriver::DoubleClickText(TCheckTreeNode* node) {
     QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, point);
 }
 
+void TTreeViewDriver::ClickExpandButton(TCheckTreeNode* node) {
+    const QRect row = view_.visualRect(IndexOf(node));
+    const QPoint button(row.left() - view_.indentation() / 2, row.center().y());
+    QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, button);
+}
+
 void TTreeViewDriver::Press(Qt::Key key) {
     QTest::keyClick(&view_, key);
 }

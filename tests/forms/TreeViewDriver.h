@@ -16,6 +16,8 @@ public:
     // A click on the node's text, away from its box.
     void ClickText(TCheckTreeNode* node);
     void DoubleClickText(TCheckTreeNode* node);
+    // A click on the button left of the node that opens or closes it.
+    void ClickExpandButton(TCheckTreeNode* node);
     void Press(Qt::Key key);
     // The tool tip the view shows over the node's row.
     QString ToolTipOver(TCheckTreeNode* node);

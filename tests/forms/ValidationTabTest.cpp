@@ -1,8 +1,12 @@
 // The Validation tab: Auto Select, Remove, the tree's events and the toggle cascade.
+#include "LookupFirm.h"
+#include "LookupGrid.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
+#include "TreeViewDriver.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -11,6 +15,10 @@ const QDate Today(2004, 12, 28);
 
 class ValidationTab : public SelectionFixture {
 protected:
+    static TTreeViewDriver ViewOf(const TfrmSelection& dialog) {
+        return TTreeViewDriver(*dialog.findChild<TfcTreeView*>(QStringLiteral("tvValidation")));
+    }
+
     std::unique_ptr<TfrmSelection> OpenWithClock() {
         auto dialog = Open();
         dialog->SetClock([] { return Today; });
@@ -183,10 +191,11 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     dialog->show();
     TCheckTree& tree = dialog->ValidationTree();
     QPushButton* remove = Button(*dialog, "btnValidationRemove");
+    TTreeViewDriver view = ViewOf(*dialog);
 
-    tree.SetSelected(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickText(tree.FirstNode()->Child(0)->Child(0));
     EXPECT_FALSE(remove->isEnabled());
-    tree.SetSelected(tree.FirstNode()->Child(0));
+    view.ClickText(tree.FirstNode()->Child(0));
     ASSERT_TRUE(remove->isEnabled());
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(Lines(tree), (QStringList{QStringLiteral("[ ] "), QStringLiteral("  B1"),
@@ -194,7 +203,7 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     EXPECT_TRUE(dialog->Modified);
     EXPECT_EQ(dialog->ValidationSize, 194 + 806);
 
-    tree.SetSelected(tree.FirstNode()->Child(0));
+    view.ClickText(tree.FirstNode()->Child(0));
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_FALSE(remove->isEnabled());
@@ -234,10 +243,12 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     for (const char* task : {"T1", "T2"})
         AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QLatin1String(task));
     StoreSelection({{QStringLiteral("A1"), {}}});
-    auto dialog = Open();
+    auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
+    TTreeViewDriver view = ViewOf(*dialog);
+    tree.FirstNode()->Child(0)->Child(0)->Expand();
     const int before = dialog->ValidationSize;
-    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0)->Child(1));
+    view.ClickBox(tree.FirstNode()->Child(0)->Child(0)->Child(1));
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [ ] T1"),
@@ -246,10 +257,10 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     EXPECT_TRUE(dialog->Modified);
 
     // Unchecking the project takes its checked task out as well.
-    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
     EXPECT_EQ(dialog->ValidationSize, before);
     // A project none of whose tasks is checked brings all of them.
-    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
     EXPECT_EQ(dialog->ValidationSize, before + 95 + 2 * 98);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"),
               TfrmSelection::SizeText(before + 95 + 2 * 98));
@@ -262,23 +273,76 @@ TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
     AddTask(QStringLiteral("A1"), QStringLiteral("P1"), QStringLiteral("T1"));
     AddProject(QStringLiteral("B1"), QStringLiteral("P2"));
     StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}, {QStringLiteral("B1"), {}}});
-    auto dialog = Open();
+    auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
+    TTreeViewDriver view = ViewOf(*dialog);
     ASSERT_TRUE(tree.FirstNode()->Grayed());
     const int sizeWithout = 2 * 194 + 806;
 
     // The grey root is checked underneath: its box unchecks first.
-    tree.ToggleCheckbox(tree.FirstNode());
+    view.ClickBox(tree.FirstNode());
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[ ] "), QStringLiteral("  A1"),
                            QStringLiteral("    [ ] P1"), QStringLiteral("      [ ] T1"),
                            QStringLiteral("  B1"), QStringLiteral("    [ ] P2")}));
     EXPECT_EQ(dialog->ValidationSize, sizeWithout);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), TfrmSelection::SizeText(sizeWithout));
-    tree.ToggleCheckbox(tree.FirstNode());
+    view.ClickBox(tree.FirstNode());
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
                            QStringLiteral("  B1"), QStringLiteral("    [x] P2")}));
     EXPECT_EQ(dialog->ValidationSize, sizeWithout + 2 * 95 + 98);
+}
+
+TEST_F(ValidationTab, SelectByClientAddsTheRowsPickedInTheLookupChecked) {
+    for (const char* client : {"A1", "B1", "C1", "D1"}) {
+        AddClient(QLatin1String(client), QStringLiteral("Name ") + QLatin1String(client));
+        AddProject(QLatin1String(client), QStringLiteral("P1"));
+    }
+    AddTask(QStringLiteral("C1"), QStringLiteral("P1"), QStringLiteral("T1"));
+    auto dialog = OpenWithClock();
+    TAdsTable& clients = (*module)->tblClients;
+    QStringList lookups;
+    TModalAnswerer answerer({}, [&](QDialog& lookup) {
+        lookups.append(lookup.objectName());
+        // Three rows picked with Ctrl, the first of them C1; the grid is the table's view.
+        auto* grid = lookup.findChild<TLookupGrid*>();
+        ASSERT_NE(grid, nullptr);
+        for (const char* id : {"C1", "A1", "D1"}) {
+            const QModelIndex index =
+                grid->model()->index(RowWith(clients, "ClientID", QLatin1String(id)), 0);
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              grid->visualRect(index).center());
+        }
+        QTest::mouseClick(lookup.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    Click(*dialog, "btnValidationSelectClients");
+    EXPECT_EQ(lookups, QStringList{QStringLiteral("frmClientLookup")});
+    TCheckTree& tree = dialog->ValidationTree();
+    EXPECT_EQ(Lines(tree),
+              (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("  C1"),
+                           QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
+                           QStringLiteral("  D1"), QStringLiteral("    [x] P1")}));
+    // The first client picked is the selected node, and the view's current row.
+    ASSERT_NE(tree.Selected(), nullptr);
+    EXPECT_EQ(tree.Selected()->Key1(), QStringLiteral("C1"));
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_FALSE(dialog->Busy);
+    EXPECT_EQ(dialog->ValidationSize, 3 * 194 + 3 * 95 + 98 + 806);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ValidationTab, SelectByClientCancelledChangesNothing) {
+    AddClient(QStringLiteral("A1"));
+    auto dialog = OpenWithClock();
+    TModalAnswerer answerer({}, [](QDialog& lookup) {
+        QTest::mouseClick(lookup.findChild<QPushButton*>(QStringLiteral("btnCancel")),
+                          Qt::LeftButton);
+    });
+    Click(*dialog, "btnValidationSelectClients");
+    EXPECT_EQ(dialog->ValidationTree().Count(), 0);
+    EXPECT_FALSE(dialog->Modified);
 }

@@ -2,7 +2,9 @@
 
 #include "QtPrinting.h"
 #include "SampleTree.h"
+#include "TreeFunctions.h"
 #include "TreeViewDriver.h"
+#include "ui_PromotedTreeView.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -120,6 +122,12 @@ TEST_F(TfcTreeViewTest, ExpansionFollowsBothWays) {
     driver.Press(Qt::Key_Left);
     EXPECT_FALSE(project->Expanded());
 
+    driver.ClickExpandButton(project);
+    EXPECT_TRUE(project->Expanded());
+    driver.ClickExpandButton(project);
+    EXPECT_FALSE(project->Expanded());
+    EXPECT_EQ(Toggled.size(), 0);
+
     sample.Clients[1]->SetExpanded(false);
     EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
 
@@ -153,6 +161,28 @@ TEST_F(TfcTreeViewTest, APartlyCheckedBoxSaysSoToScreenReaders) {
     EXPECT_EQ(root->text(QAccessible::Description), u"partly checked"_qs);
     EXPECT_EQ(client->text(QAccessible::Description), QString());
     EXPECT_EQ(driver.IndexOf(sample.Root).data(Qt::CheckStateRole), Qt::PartiallyChecked);
+}
+
+TEST_F(TfcTreeViewTest, ACascadeKeepsEveryRowInPlaceAndALayoutThatWasDue) {
+    tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        if (node == sample.Root)
+            SetAllClientsChecked(tree, node->Checked());
+    };
+    TCheckTreeNode* zulu = sample.Clients[0];
+    zulu->SetText(u"Zulu"_qs);
+    // The view lays its rows out in the new order later; the cascade comes first.
+    tree.AlphaSort();
+    tree.ToggleCheckbox(sample.Root);
+    QCoreApplication::processEvents();
+
+    const QRect zuluRow = view.visualRect(driver.IndexOf(zulu));
+    EXPECT_GT(zuluRow.top(), view.visualRect(driver.IndexOf(sample.Clients[2])).top());
+    EXPECT_EQ(view.indexAt(zuluRow.center()), driver.IndexOf(zulu));
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(zulu)));
+    EXPECT_EQ(driver.IndexOf(zulu->Child(1)).data(Qt::CheckStateRole), Qt::Checked);
+
+    driver.ClickBox(zulu->Child(1));
+    EXPECT_FALSE(zulu->Child(1)->Checked());
 }
 
 // Enough clients to scroll, the view scrolled half-way down.
@@ -214,6 +244,24 @@ TEST_F(TfcTreeViewScrollTest, ABracketJumpsOnlyToATopItemThatItSet) {
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
 }
 
+TEST_F(TfcTreeViewScrollTest, ACascadeKeepsTheScrollPositionAndSelection) {
+    tree.OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        if (node == sample.Root)
+            SetAllClientsChecked(tree, node->Checked());
+    };
+    tree.SetSelected(sample.Clients[1]);
+    ScrollHalfWay();
+
+    // The root's row is scrolled away.
+    tree.ToggleCheckbox(sample.Root);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(sample.Clients[2]->Child(1)->Child(1)->Checked());
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]));
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[2])));
+}
+
 TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
     tree.SetSelected(sample.Clients[0]);
     ScrollHalfWay();
@@ -231,6 +279,17 @@ TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
     EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
     EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[2]));
     EXPECT_EQ(driver.IndexOf(sample.Clients[0]->Child(0)).data(Qt::CheckStateRole), Qt::Checked);
+}
+
+TEST(TfcTreeViewInDesigner, APromotedViewComesWithItsTree) {
+    QWidget form;
+    Ui::PromotedTreeView ui;
+    ui.setupUi(&form);
+
+    ui.tvValidation->Tree().AddTopNode(u"All Selected Clients"_qs);
+
+    EXPECT_EQ(ui.tvValidation->parentWidget(), &form);
+    EXPECT_EQ(ui.tvValidation->model()->rowCount(), 1);
 }
 
 } // namespace

@@ -30,12 +30,9 @@ void TModalAnswerer::Poll() {
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
-    if (!dialog)
+    if (!dialog || !dialogHandler_)
         return;
     seen_.append(dialog);
     dialogs_.append(dialog->objectName());
-    if (dialogHandler_)
-        dialogHandler_(*dialog);
-    else
-        dialog->close();
+    dialogHandler_(*dialog);
 }

@@ -11,10 +11,9 @@
 #include <functional>
 
 // Answers the message boxes of the code under test from the event loop, in order, and keeps
-// their texts. By default each box is accepted at once; a handler may answer it itself. A modal
-// dialog that is not a message box goes to the dialog handler; by default it is closed as its
-// close box would close it. While it lives the boxes and dialogs are shown, also on a platform
-// that no one can see (AnsweredByTestProperty).
+// their texts. By default each box is accepted at once; a handler may answer it itself. While it
+// lives the boxes are shown, also on a platform that no one can see (AnsweredByTestProperty).
+// A modal dialog that is not a message box goes to the dialog handler, when there is one.
 class TModalAnswerer {
 public:
     using THandler = std::function<void(QMessageBox& box, qsizetype index)>;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -161,6 +163,58 @@ TEST(CheckTreeStructure, RowsStayRightAfterInsertsAndDeletesInTheMiddle) {
     EXPECT_EQ(Shape(tree), u"y,0,1,x,2,3,5"_qs);
     for (int row = 0; row < tree.TopCount(); ++row)
         EXPECT_EQ(tree.TopNode(row)->Row(), row);
+}
+
+// A long list changed at random rows, against a plain vector of the same nodes: the tree keeps
+// long lists in chunks, which split and go as nodes come and go.
+TEST(CheckTreeStructure, LongListsStayInOrderWhereverTheyChange) {
+    std::mt19937 random(7);
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    TCheckTree tree;
+    TCheckTreeNode* parent = tree.AddTopNode(u"parent"_qs);
+    std::vector<TCheckTreeNode*> expected;
+    const auto check = [&] {
+        ASSERT_EQ(parent->ChildCount(), static_cast<int>(expected.size()));
+        const TCheckTreeNode* walked = parent->FirstChild();
+        for (std::size_t row = 0; row < expected.size(); ++row) {
+            ASSERT_EQ(parent->Child(static_cast<int>(row)), expected[row]) << row;
+            ASSERT_EQ(expected[row]->Row(), static_cast<int>(row));
+            ASSERT_EQ(walked, expected[row]) << row;
+            walked = walked->NextSibling();
+        }
+        ASSERT_EQ(walked, nullptr);
+        ASSERT_EQ(tree.Count(), static_cast<int>(expected.size()) + 1);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        // Grows to about a thousand nodes, shrinks to none, grows again.
+        const bool growing = (step / 1500) % 2 == 0;
+        const std::size_t choice = below(10);
+        if (expected.empty() || (growing ? choice < 7 : choice < 3)) {
+            const std::size_t row = below(expected.size() + 1);
+            // Of one length, so that every collation sorts them as numbers.
+            const QString text = u"%1"_qs.arg(step, 5, 10, QChar(u'0'));
+            TCheckTreeNode* node = row == expected.size()
+                                       ? tree.AddChild(parent, QString::number(step))
+                                       : tree.InsertBefore(expected[row], QString::number(step));
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), node);
+        } else {
+            const std::size_t row = below(expected.size());
+            tree.Delete(expected[row]);
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
+        }
+        if (step % 97 == 0) {
+            ASSERT_NO_FATAL_FAILURE(check()) << "step " << step;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+
+    tree.AlphaSort();
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const TCheckTreeNode* a, const TCheckTreeNode* b) { return a->Text() < b->Text(); });
+    ASSERT_NO_FATAL_FAILURE(check());
 }
 
 TEST(CheckTreeEvents, CheckedFiresOnlyWhenItChanges) {

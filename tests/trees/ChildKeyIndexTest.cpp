@@ -22,12 +22,24 @@ TEST(CompareKeys, OrdersOrdinallyByKey1ThenKey2) {
         {u"a "_qs, u""_qs, u"a"_qs, u" "_qs, 1},    // blanks are kept, not trimmed
         {u"A"_qs, u"x"_qs, u"A"_qs, u"x"_qs, 0},    //
         {u"\u00e9"_qs, u""_qs, u"z"_qs, u""_qs, 1}, // character codes, not the locale
+        // Characters above U+FFFF sort after U+E000..U+FFFF, whatever their UTF-16 units say.
+        {u"\U0001F600"_qs, u""_qs, u"\uFF5E"_qs, u""_qs, 1},
+        {u"\uE000"_qs, u""_qs, u"\U00010000"_qs, u""_qs, -1},
+        {u"a"_qs, u"\U00010000"_qs, u"a"_qs, u"\uFFFF"_qs, 1},
+        {u"\U0001F600"_qs, u""_qs, u"\U0001F601"_qs, u""_qs, -1},
+        {u"\uD7FF"_qs, u""_qs, u"\U00010000"_qs, u""_qs, -1},
     };
     for (const TCase& c : cases) {
         const int result = CompareKeys(c.key1a, c.key2a, c.key1b, c.key2b);
         EXPECT_EQ((result > 0) - (result < 0), c.sign)
             << c.key1a.toStdString() << " " << c.key2a.toStdString();
     }
+}
+
+// Key order computed from the characters themselves.
+bool KeysBefore(const TCheckTreeNode* node, const QString& key1, const QString& key2) {
+    const auto node1 = node->Key1().toUcs4(), other1 = key1.toUcs4();
+    return node1 < other1 || (node1 == other1 && node->Key2().toUcs4() < key2.toUcs4());
 }
 
 // The searches answered without an index, one child after the other.
@@ -43,7 +55,7 @@ TCheckTreeNode* WalkFindAfter(const TCheckTree& tree, int from, const QString& k
                               const QString& key2) {
     for (int row = from; row < tree.TopCount(); ++row) {
         TCheckTreeNode* node = tree.TopNode(row);
-        if (node->Key1() > key1 || (node->Key1() == key1 && node->Key2() > key2))
+        if (!KeysBefore(node, key1, key2) && (node->Key1() != key1 || node->Key2() != key2))
             return node;
     }
     return nullptr;
@@ -99,8 +111,7 @@ public:
     bool InKeyOrder(int a, int b) const {
         const TCheckTreeNode* first = Tree.TopNode(a);
         const TCheckTreeNode* second = Tree.TopNode(b);
-        return first->Key1() < second->Key1() ||
-               (first->Key1() == second->Key1() && first->Key2() <= second->Key2());
+        return !KeysBefore(second, first->Key1(), first->Key2());
     }
 
     bool Sorted() const {
@@ -117,8 +128,9 @@ private:
     }
 
     std::mt19937 random_;
-    const QStringList key1s_{u""_qs,  u"1"_qs,  u"10"_qs, u"9"_qs, u"A"_qs,
-                             u"a"_qs, u"ab"_qs, u"B"_qs,  u"b"_qs, u"\u00e9"_qs};
+    const QStringList key1s_{u""_qs,  u"1"_qs,      u"10"_qs,     u"9"_qs,
+                             u"A"_qs, u"a"_qs,      u"ab"_qs,     u"B"_qs,
+                             u"b"_qs, u"\u00e9"_qs, u"\uFF5E"_qs, u"\U0001F600"_qs};
     const QStringList key2s_{u""_qs, u"0"_qs, u"00"_qs, u"1"_qs, u"x"_qs, u"X"_qs};
 };
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QStringList FixedNodes{u"All General Contacts"_qs, u"All Primary Contacts"_qs,
@@ -92,6 +96,15 @@ TEST_F(ContactsTree, ClientsStandInOrdinalKeyOrder) {
                            u"B/E"_qs, u"B/e"_qs, u"a/"_qs, u"a/E"_qs, u"ab/E"_qs, u"zz/E"_qs}));
 }
 
+TEST_F(ContactsTree, ClientsAboveUFFFFStandAfterTheOtherCharacters) {
+    for (const QString& id :
+         {u"\U0001F600"_qs, u"\uFF5E"_qs, u"\U00010000"_qs, u"\uE000"_qs, u"\uD7FF"_qs})
+        AddContactClient(Tree, u"n"_qs, id, u"E"_qs, false);
+
+    EXPECT_EQ(ClientKeys(Tree), (QStringList{u"\uD7FF/E"_qs, u"\uE000/E"_qs, u"\uFF5E/E"_qs,
+                                             u"\U00010000/E"_qs, u"\U0001F600/E"_qs}));
+}
+
 TEST_F(ContactsTree, InsertPointIsTheFirstClientAfterTheKeys) {
     EXPECT_EQ(FindContactInsertPoint(Tree, u"C1"_qs, u"E1"_qs), nullptr);
     AddContactClient(Tree, u"n"_qs, u"C2"_qs, u"E1"_qs, false);
@@ -166,6 +179,76 @@ TEST_F(ContactsTree, CopyValidationClientsToContacts) {
                                      }));
 }
 
+// Calls OnInserted for every node inserted while the tree reports node by node.
+class TInsertionProbe : public TCheckTreeObserver {
+public:
+    std::function<void(TCheckTreeNode*)> OnInserted;
+
+    void NodeAboutToBeInserted(TCheckTreeNode*, int) override {}
+    void NodeInserted(TCheckTreeNode* node) override { OnInserted(node); }
+    void NodeAboutToBeRemoved(TCheckTreeNode*) override {}
+    void NodeRemoved(TCheckTreeNode*, int) override {}
+    void NodeChanged(TCheckTreeNode*, TNodeChanges) override {}
+    void NodeExpandedChanged(TCheckTreeNode*) override {}
+    void SelectionChanged(TCheckTreeNode*) override {}
+    void TopItemSet(TCheckTreeNode*) override {}
+    void OrderAboutToChange() override {}
+    void OrderChanged() override {}
+    void ResetBegun() override {}
+    void ResetEnded() override {}
+    void DataChanged() override {}
+    void ChangesEnded() override {}
+};
+
+// Each bulk operation reads one snapshot of the firm: between two clients, when no statement of
+// its own is open, the firm's writers still wait for it.
+TEST_F(ContactsTree, BulkOperationsReadOneSnapshot) {
+    Firm.Db.AddClient(
+        {.ClientID = u"K1"_qs, .Engagement = u"E"_qs, .Name1 = u"Kilo"_qs, .Partner = u"P1"_qs});
+    Firm.Db.AddClient(
+        {.ClientID = u"K2"_qs, .Engagement = u"E"_qs, .Name1 = u"Lima"_qs, .Partner = u"P1"_qs});
+    TCheckTree validation;
+    AddValidationClient(validation, u"Kilo"_qs, u"K1"_qs, u"E"_qs, false);
+    AddValidationClient(validation, u"Lima"_qs, u"K2"_qs, u"E"_qs, false);
+    Firm.Db.Exec(u"PRAGMA busy_timeout = 50"_qs);
+
+    const std::pair<const char*, std::function<void(TCheckTree&)>> operations[] = {
+        {"AddAllContactClients",
+         [](TCheckTree& tree) {
+             AddAllContactClients(tree);
+         }},
+        {"CopyValidationClientsToContacts",
+         [&validation](TCheckTree& tree) {
+             CopyValidationClientsToContacts(validation, tree);
+         }},
+        {"AddContactClientsByRanges",
+         [](TCheckTree& tree) {
+             AddContactClientsByRanges(tree, u"P1"_qs, u"P1"_qs, {}, {}, {}, {}, {}, {});
+         }},
+    };
+    int written = 0;
+    for (const auto& [name, operation] : operations) {
+        TCheckTree tree;
+        TInsertionProbe probe;
+        bool writerWaited = false;
+        probe.OnInserted = [&](const TCheckTreeNode* node) {
+            if (node->Level() != 0 || node->Row() != 4)
+                return;
+            try {
+                Firm.Db.AddClient({.ClientID = u"W%1"_qs.arg(++written), .Engagement = u"E"_qs});
+            } catch (const std::exception&) {
+                writerWaited = true;
+            }
+        };
+        tree.SetObserver(&probe);
+
+        operation(tree);
+
+        EXPECT_TRUE(writerWaited) << name;
+        EXPECT_EQ(ClientKeys(tree), (QStringList{u"K1/E"_qs, u"K2/E"_qs})) << name;
+    }
+}
+
 TEST_F(ContactsTree, SetAndCountContactsByType) {
     Count();
     EXPECT_EQ(General.Total + Primary.Total + Other.Total, 0);
@@ -224,10 +307,16 @@ TEST(RangeCondition, OrderRangeExchangesAReversedPairOrdinally) {
     const struct {
         QString start, stop, orderedStart, orderedStop;
     } cases[] = {
-        {u"B"_qs, u"A"_qs, u"A"_qs, u"B"_qs},   {u"a"_qs, u"B"_qs, u"B"_qs, u"a"_qs},
-        {u"A"_qs, u"A"_qs, u"A"_qs, u"A"_qs},   {u""_qs, u"A"_qs, u""_qs, u"A"_qs},
-        {u"A"_qs, u""_qs, u""_qs, u"A"_qs},     {u"10"_qs, u"9"_qs, u"10"_qs, u"9"_qs},
+        {u"B"_qs, u"A"_qs, u"A"_qs, u"B"_qs},
+        {u"a"_qs, u"B"_qs, u"B"_qs, u"a"_qs},
+        {u"A"_qs, u"A"_qs, u"A"_qs, u"A"_qs},
+        {u""_qs, u"A"_qs, u""_qs, u"A"_qs},
+        {u"A"_qs, u""_qs, u""_qs, u"A"_qs},
+        {u"10"_qs, u"9"_qs, u"10"_qs, u"9"_qs},
         {u"ab"_qs, u"a"_qs, u"a"_qs, u"ab"_qs},
+        // By character code: U+1F600 after U+FF5E, although its first UTF-16 unit is lower.
+        {u"\U0001F600"_qs, u"\uFF5E"_qs, u"\uFF5E"_qs, u"\U0001F600"_qs},
+        {u"\uFF5E"_qs, u"\U0001F600"_qs, u"\uFF5E"_qs, u"\U0001F600"_qs},
     };
     for (const auto& c : cases) {
         QString start = c.start, stop = c.stop;
@@ -288,6 +377,10 @@ protected:
                            .Manager = u"M3"_qs,
                            .OfficeID = u"O3"_qs,
                            .GroupID = u"G3"_qs});
+        Firm.Db.AddClient({.ClientID = u"K5"_qs,
+                           .Engagement = e,
+                           .Name1 = u"Math"_qs,
+                           .Partner = u"\U0001D400"_qs});
     }
 };
 
@@ -308,6 +401,9 @@ TEST_F(ContactRanges, AddsTheClientsWithinTheCompletePairs) {
          {u"K1/E"_qs, u"K2/E"_qs}},
         {"a quote in a bound", {{}, {}, {}, {}, {}, {}, u"O'Neil"_qs, u"O'Neil"_qs}, {u"K3/E"_qs}},
         {"case counts", {u"P1"_qs, u"P1"_qs, {}, {}, {}, {}, {}, {}}, {u"K1/E"_qs}},
+        {"characters above U+FFFF",
+         {u"\U0001F600"_qs, u"\uFF5E"_qs, {}, {}, {}, {}, {}, {}},
+         {u"K5/E"_qs}},
     };
     for (const auto& c : cases) {
         TCheckTree tree;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // One client with open and completed projects and tasks, and a second engagement of the same
@@ -241,6 +243,56 @@ TEST_F(ValidationTree, EngineErrorLeavesTheNodesAddedBeforeIt) {
     EXPECT_EQ(TopTexts(Tree), QStringList{u"All Selected Clients"_qs});
     EXPECT_EQ(Tree.Count(), 3);
     EXPECT_EQ(Tree.FirstNode()->FirstChild()->FirstChild()->Text(), u"P1 - Audit"_qs);
+}
+
+// A handler that takes the client or the project out of the tree while it is being built ends
+// the building below it: no further query runs for it (the queries break at the removal), and
+// nothing more is added under it.
+TEST_F(ValidationTree, BuildingStopsBelowANodeThatAHandlerRemoved) {
+    const struct {
+        const char* trigger;
+        int removedLevel;
+        QStringList removedSubtree;
+        QStringList leftInTree;
+    } cases[] = {
+        {"P1 - Audit", 1, {u"C1 - E1 Acme"_qs, u"P1 - Audit"_qs}, {u"All Selected Clients"_qs}},
+        {"T1 - Plan",
+         1,
+         {u"C1 - E1 Acme"_qs, u"P1 - Audit"_qs, u"T1 - Plan"_qs},
+         {u"All Selected Clients"_qs}},
+        {"T1 - Plan",
+         2,
+         {u"P1 - Audit"_qs, u"T1 - Plan"_qs},
+         {u"All Selected Clients"_qs, u"C1 - E1 Acme"_qs, u"P2 - Tax"_qs}},
+    };
+    for (const auto& c : cases) {
+        TCheckTree tree;
+        std::optional<TBrokenQueries> broken;
+        TCheckTreeNode* removed = nullptr;
+        tree.OnToggleCheckbox = [&](TCheckTreeNode* node) {
+            if (node->Text() != QString::fromLatin1(c.trigger) || removed)
+                return;
+            removed = node;
+            while (removed->Level() > c.removedLevel)
+                removed = removed->Parent();
+            tree.Delete(removed);
+            if (c.removedLevel == 1)
+                broken.emplace(*Module);
+        };
+
+        AddValidationClient(tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+
+        SCOPED_TRACE(c.trigger);
+        ASSERT_TRUE(removed);
+        QStringList subtree;
+        for (const TCheckTreeNode* node = removed; node; node = node->NextNode())
+            subtree << node->Text();
+        EXPECT_EQ(subtree, c.removedSubtree);
+        QStringList inTree;
+        for (const TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+            inTree << node->Text();
+        EXPECT_EQ(inTree, c.leftInTree);
+    }
 }
 
 TEST(ExtractClientName, CutsThroughTheThirdBlank) {

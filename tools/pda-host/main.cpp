@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QLibrary>
+#include <QPointer>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +36,49 @@ QString HelpText(const QCommandLineParser& parser, int argc, char** argv) {
     const QCoreApplication application(argc, argv);
     return parser.helpText();
 }
+
+// Once the selection dialog is on screen: presses the named buttons, saves a picture of the
+// dialog and closes it as its close box would.
+class TScreenshot {
+public:
+    TScreenshot(QString file, QStringList buttons)
+        : file_(std::move(file)), buttons_(std::move(buttons)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(50);
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    void Poll() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
+            !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        done_ = dialog;
+        for (const QString& name : buttons_) {
+            auto* button = dialog->findChild<QPushButton*>(name);
+            if (!button) {
+                std::fprintf(stderr, "The dialog has no button %s.\n", qPrintable(name));
+                failed_ = true;
+                continue;
+            }
+            button->click();
+        }
+        QApplication::processEvents();
+        if (!dialog->grab().save(file_)) {
+            std::fprintf(stderr, "Cannot write the picture %s.\n", qPrintable(file_));
+            failed_ = true;
+        }
+        dialog->windowHandle()->close();
+    }
+
+    QString file_;
+    QStringList buttons_;
+    QTimer timer_;
+    QPointer<QDialog> done_;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -70,8 +118,18 @@ int main(int argc, char** argv) {
         QStringLiteral("No one watches the screen: the library writes its messages to standard "
                        "error and takes the default answer of each question. This program then "
                        "makes the application object, not the library."));
-    parser.addOptions(
-        {help, dataPath, empId, projectCondition, taskCondition, library, repeat, unattended});
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Once the dialog is on screen, save a picture of it to this PNG file and "
+                       "close it as its close box would. Implies --unattended."),
+        QStringLiteral("file"));
+    const QCommandLineOption press(
+        QStringLiteral("press"),
+        QStringLiteral("With --screenshot: press this button of the dialog (its object name, "
+                       "such as btnValidationAutoSelect) before the picture; may be repeated."),
+        QStringLiteral("button"));
+    parser.addOptions({help, dataPath, empId, projectCondition, taskCondition, library, repeat,
+                       unattended, screenshot, press});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
@@ -99,11 +157,14 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<QApplication> application;
-    if (parser.isSet(unattended)) {
+    std::unique_ptr<TScreenshot> picture;
+    if (parser.isSet(unattended) || parser.isSet(screenshot)) {
         application = std::make_unique<QApplication>(argc, argv);
         // The library's switch for a host whose screen no one watches (see the README).
         application->setProperty("pdaselectUnattended", true);
     }
+    if (parser.isSet(screenshot))
+        picture = std::make_unique<TScreenshot>(parser.value(screenshot), parser.values(press));
 
     const QByteArray path = parser.value(dataPath).toLocal8Bit();
     const QByteArray emp = parser.value(empId).toLocal8Bit();
@@ -112,5 +173,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i)
         handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
                               tasks.constData());
-    return 0;
+    return picture && picture->Failed() ? 1 : 0;
 }

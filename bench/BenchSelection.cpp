@@ -1,0 +1,51 @@
+#include "BenchSelection.h"
+
+#include "BenchFirm.h"
+#include "TestSettings.h"
+#include "TreeFunctions.h"
+
+#include <memory>
+
+TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients)) {
+    WriteTestSettings({{QStringLiteral("HandheldPassphrase"),
+                        QStringLiteral("benchmark-passphrase-of-34-letters")}});
+    Module->LocalDataPath = Local.path();
+    Module->UserEmpID = QStringLiteral("E001");
+
+    TAdsTable& table = Module->tblClients;
+    table.Open();
+    bool check = false;
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString name = table.FieldByName(QStringLiteral("Name")).AsString();
+        const QString id = table.FieldByName(QStringLiteral("ClientID")).AsString();
+        const QString engagement = table.FieldByName(QStringLiteral("Engagement")).AsString();
+        TCheckTreeNode* client = AddValidationClient(Validation, name, id, engagement, false);
+        for (TCheckTreeNode* project = client->FirstChild(); project;
+             project = project->NextSibling()) {
+            project->SetChecked(check = !check);
+            for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
+                task->SetChecked(check = !check);
+        }
+        TCheckTreeNode* contacts = AddContactClient(Contacts, name, id, engagement, false);
+        for (TCheckTreeNode* entry = contacts->FirstChild(); entry; entry = entry->NextSibling())
+            entry->SetChecked(check = !check);
+    }
+    table.Close();
+    Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
+}
+
+int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder) {
+    int nodes = 0;
+    for (auto _ : state) {
+        auto validation = std::make_unique<TCheckTree>();
+        auto contacts = std::make_unique<TCheckTree>();
+        TContactOptions options;
+        xml.LoadSelection(folder, *validation, *contacts, options);
+        nodes = validation->Count() + contacts->Count();
+        state.PauseTiming();
+        validation.reset();
+        contacts.reset();
+        state.ResumeTiming();
+    }
+    return nodes;
+}

@@ -1,0 +1,28 @@
+#include "KeyOrder.h"
+
+#include <algorithm>
+
+namespace {
+
+// Moves the surrogates above U+E000..U+FFFF, so that code units compare as the characters they
+// encode.
+int CodePointRank(char16_t unit) {
+    if (unit < 0xD800)
+        return unit;
+    return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+}
+
+} // namespace
+
+int CompareCodePoints(QStringView a, QStringView b) {
+    const auto [inA, inB] =
+        std::mismatch(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    if (inA != a.utf16() + a.size() && inB != b.utf16() + b.size())
+        return CodePointRank(*inA) - CodePointRank(*inB);
+    return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QStringView key2b) {
+    const int first = CompareCodePoints(key1a, key1b);
+    return first != 0 ? first : CompareCodePoints(key2a, key2b);
+}
