@@ -608,6 +608,7 @@ void TfrmSelection::btnContactsAutoSelectClick() {
                                       mode.txtGroupStop->text());
         }
     });
+    ShowContactSize();
     ui->tvContacts->setFocus();
     if (tree.Count() != nodeCount)
         SetModified(true);
@@ -700,7 +701,9 @@ void TfrmSelection::tvContactsToggleCheckbox(TCheckTreeNode* node) {
         SetContactsOfTypeChecked(tree, node->Checked(), static_cast<std::uint8_t>(*fixedType));
     } else if (node->Level() == 1) {
         ContactSize += node->Checked() ? CheckedContactEntryBytes : -CheckedContactEntryBytes;
-        ShowContactSize();
+        // Inside a bulk change the label is written once the change has ended.
+        if (!tree.Updating())
+            ShowContactSize();
         const std::optional<TContactType> type = ContactTypeOfKey(node->Key2());
         if (type && static_cast<int>(*type) < tree.TopCount())
             tree.TopNode(static_cast<int>(*type))->SetGrayed(true);
