@@ -1,5 +1,6 @@
 #include "HelpedDialog.h"
 
+#include "DialogKeys.h"
 #include "HandlerGuard.h"
 #include "HelpHook.h"
 
@@ -20,7 +21,11 @@ THelpedDialog::THelpedDialog(int helpContext, QWidget* parent)
 
 THelpedDialog::~THelpedDialog() = default;
 
-void THelpedDialog::FinishLayout() {
+void THelpedDialog::FinishLayout(QPushButton& ok, QPushButton& cancel, QPushButton& help) {
+    connect(&ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&help, &QPushButton::clicked, this,
+            [this] { Guarded([this] { THelpHook::RequestHelp(topic_); }); });
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -36,10 +41,6 @@ void THelpedDialog::RemoveHelp() {
     helpHook_.reset();
 }
 
-void THelpedDialog::btnHelpClick() {
-    THelpHook::RequestHelp(topic_);
-}
-
 void THelpedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     helpContext_ = topic_;
@@ -51,17 +52,6 @@ void THelpedDialog::showEvent(QShowEvent* event) {
 }
 
 void THelpedDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        break;
-    default:
+    if (!HandleNoDefaultButtonKey(*this, *event))
         QDialog::keyPressEvent(event);
-        return;
-    }
-    event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QPushButton;
 class THelpHook;
 
 // A small modal dialog of the selection: fixed border with the close box only, centred on the
@@ -23,14 +24,14 @@ protected:
     // The topic is set when the dialog is shown, as the one its Help button opens.
     THelpedDialog(int helpContext, QWidget* parent);
 
-    // After the form's controls are set up: no button presses on Enter unless it has the focus,
-    // and the window takes the size its layout needs.
-    void FinishLayout();
+    // After the form's controls are set up: OK and Cancel end the dialog, Help opens its topic,
+    // no button presses on Enter unless it has the focus, and the window takes the size its
+    // layout needs.
+    void FinishLayout(QPushButton& ok, QPushButton& cancel, QPushButton& help);
     // Installs the dialog's help hook.
     void InstallHelp();
     // Removes it again, which ends the help viewers it started.
     void RemoveHelp();
-    void btnHelpClick();
 
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

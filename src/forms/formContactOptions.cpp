@@ -19,11 +19,7 @@ TfrmContactOptions::TfrmContactOptions(QWidget* parent)
     : THelpedDialog(ContactOptionsHelpContext, parent),
       ui(std::make_unique<Ui::TfrmContactOptions>()) {
     ui->setupUi(this);
-    FinishLayout();
-    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btnHelp, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnHelpClick(); }); });
+    FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
     FormCreate();
 }
 

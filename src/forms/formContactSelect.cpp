@@ -33,12 +33,8 @@ TfrmContactSelect::TfrmContactSelect(QWidget* parent)
     : THelpedDialog(ContactSelectHelpContext, parent),
       ui(std::make_unique<Ui::TfrmContactSelect>()) {
     ui->setupUi(this);
-    FinishLayout();
+    FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
 
-    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btnHelp, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnHelpClick(); }); });
     // Leaving "Based on ranges" for either other mode disables the bounds, keeping their text.
     connect(ui->rbRanges, &QRadioButton::toggled, this,
             [this](bool checked) { checked ? EnableRanges() : DisableRanges(); });
