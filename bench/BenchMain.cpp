@@ -1,13 +1,15 @@
-// Main of the benchmarks: a Qt application (a core one for the database driver, or one for
-// widgets on the offscreen platform) and settings of the process's own, so that no benchmark
-// reads the user's real Ledgrove settings.
+// Main of the benchmarks: a Qt application for the database driver and settings of the
+// process's own, so that no benchmark reads the user's real Ledgrove settings. Benchmarks of
+// widgets build it with PDASELECT_BENCH_WIDGETS and run them on the offscreen platform.
 #include <QSettings>
 #include <QTemporaryDir>
 
 #ifdef PDASELECT_BENCH_WIDGETS
 #include <QApplication>
+using TBenchApplication = QApplication;
 #else
 #include <QCoreApplication>
+using TBenchApplication = QCoreApplication;
 #endif
 
 #include <benchmark/benchmark.h>
@@ -17,11 +19,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 #ifdef PDASELECT_BENCH_WIDGETS
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-#else
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    TBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

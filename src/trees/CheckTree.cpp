@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t MaxChunkSize = 128;
+
 // True when node lies in the subtree of root (root included).
 bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
     for (; node; node = node->Parent()) {
@@ -31,12 +33,6 @@ struct TNodeList::TMoreChunks {
     bool CountsValid = false;
 };
 
-namespace {
-
-constexpr std::size_t MaxChunkSize = 128;
-
-} // namespace
-
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
 
@@ -57,7 +53,7 @@ TCheckTreeNode* TNodeList::Back() const {
 
 TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
     const TNodeChunk& chunk = *node->chunk_;
-    const auto next = static_cast<std::size_t>(node->slot_) + 1;
+    const auto next = static_cast<std::size_t>(SlotOf(node)) + 1;
     if (next < chunk.Nodes.size())
         return chunk.Nodes[next].get();
     const int nextChunk = chunk.Ordinal + 1;
@@ -65,7 +61,7 @@ TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
 }
 
 int TNodeList::RowOf(const TCheckTreeNode* node) const {
-    return RowsBefore(node->chunk_->Ordinal) + node->slot_;
+    return RowsBefore(node->chunk_->Ordinal) + SlotOf(node);
 }
 
 void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
@@ -90,8 +86,10 @@ void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
         }
     }
     TNodeChunk& target = Chunk(chunk);
+    node->chunk_ = &target;
+    node->slot_ = slot;
+    // The nodes after it keep their slots, now one short, as hints (see SlotOf).
     target.Nodes.insert(target.Nodes.begin() + slot, std::move(node));
-    Place(target, static_cast<std::size_t>(slot));
     ++size_;
     Resized(chunk, 1);
 }
@@ -115,7 +113,6 @@ std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
         else
             RenumberChunks(std::max(chunk, 1));
     } else {
-        Place(source, static_cast<std::size_t>(slot));
         Resized(chunk, -1);
     }
     return node;
@@ -149,6 +146,23 @@ void TNodeList::Assign(TNodeVector nodes) {
         Place(target, 0);
     }
     size_ = static_cast<int>(nodes.size());
+}
+
+int TNodeList::SlotOf(const TCheckTreeNode* node) {
+    const TNodeVector& nodes = node->chunk_->Nodes;
+    const int size = static_cast<int>(nodes.size());
+    const int hint = node->slot_;
+    // Inserts and removals before the node since its slot was last known moved it by as many
+    // places, so the search goes outwards from there through the chunk's pointers alone.
+    for (int distance = 0; distance <= std::max(hint, size); ++distance) {
+        for (const int slot : {hint + distance, hint - distance}) {
+            if (slot >= 0 && slot < size && nodes[slot].get() == node) {
+                node->slot_ = slot;
+                return slot;
+            }
+        }
+    }
+    return hint;
 }
 
 void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {

@@ -62,6 +62,9 @@ private:
 
     // Tells the chunk's nodes from slot first on where they lie.
     static void Place(TNodeChunk& chunk, std::size_t first);
+    // The node's place in its chunk, found from the place it last knew without touching other
+    // nodes (a cache miss each).
+    static int SlotOf(const TCheckTreeNode* node);
     int ChunkCount() const;
     TNodeChunk& Chunk(int chunk);
     const TNodeChunk& Chunk(int chunk) const;
@@ -146,7 +149,8 @@ private:
     QString key2_;
     // Where the node lies in its list.
     TNodeChunk* chunk_ = nullptr;
-    int slot_ = 0;
+    // The node's place in its chunk when it was last known.
+    mutable int slot_ = 0;
     int level_;
     bool checked_ = false;
     bool showCheckbox_ = false;
@@ -169,10 +173,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TNodeChanges)
 // Expanded, Selected) ends with one DataChanged instead, and one that changed nothing reports
 // nothing. When the bracket set TopItem, TopItemSet follows its end.
 //
-// ChangesEnded follows every series of reports once the outermost change has returned: a call of
-// the program, or the user's toggle with every event that it set off. An observer that gathers
-// NodeChanged reports sends them then; it must send or drop those of a node before that node is
-// removed, and before any other change of structure.
+// ChangesEnded follows every series of reports once the outermost change has returned and no
+// bracket is open: a call of the program, or the user's toggle with every event that it set off. An
+// observer that gathers NodeChanged reports sends them then; it must send or drop those of a node
+// before that node is removed, and before any other change of structure.
 //
 // Attach an observer outside an update bracket and outside the tree's events.
 class TCheckTreeObserver {

@@ -21,14 +21,15 @@
 // search for keys beyond its last node is answered from that node alone: so a list built in
 // key order, as a contacts tree loaded from the client table is, costs constant time per node.
 //
-// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Back() and After(node).
+// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Front(), Back() and
+// After(node).
 // The owner reports every change of the list: the row is that of the node concerned.
 template <typename TNode, typename TList>
 class TChildKeyIndex {
 public:
     explicit TChildKeyIndex(const TList& list) {
-        for (int row = 0; row < list.Size(); ++row)
-            nodes_.insert(nodes_.end(), list.At(row));
+        for (TNode* node = list.Front(); node; node = list.After(node))
+            nodes_.insert(nodes_.end(), node);
         Reordered(list);
     }
 
@@ -62,8 +63,7 @@ public:
     void Reordered(const TList& list) {
         descents_ = 0;
         const TNode* previous = nullptr;
-        for (int row = 0; row < list.Size(); ++row) {
-            const TNode* node = list.At(row);
+        for (const TNode* node = list.Front(); node; node = list.After(node)) {
             if (previous)
                 descents_ += Descends(previous, node);
             previous = node;
@@ -75,7 +75,12 @@ public:
         if (const std::optional<int> last = CompareWithLast(list, key1, key2); last && *last < 0)
             return nullptr;
         InsertPending();
-        return FirstInList(nodes_.equal_range(TKeyPair{key1, key2}));
+        const auto found = nodes_.lower_bound(TKeyPair{key1, key2});
+        Remember(found);
+        if (found == nodes_.end() ||
+            CompareKeys((*found)->Key1(), (*found)->Key2(), key1, key2) != 0)
+            return nullptr;
+        return FirstInList(found);
     }
 
     // The first node of the list at row from or later whose keys sort after the pair.
@@ -94,10 +99,12 @@ public:
         // The list is in key order: the nodes after the pair are its tail, which the first node
         // of the next greater key begins.
         InsertPending();
-        const auto after = nodes_.upper_bound(TKeyPair{key1, key2});
+        const TKeyPair pair{key1, key2};
+        const auto after = IsUpperBound(lastFound_, pair) ? lastFound_ : nodes_.upper_bound(pair);
+        Remember(after);
         if (after == nodes_.end())
             return nullptr;
-        TNode* first = FirstInList(nodes_.equal_range(*after));
+        TNode* first = FirstInList(after);
         return first->Row() < from ? list.At(from) : first;
     }
 
@@ -135,15 +142,19 @@ private:
         return descents;
     }
 
-    static TNode* FirstInList(
-        std::pair<typename TNodeSet::const_iterator, typename TNodeSet::const_iterator> range) {
-        if (range.first == range.second)
-            return nullptr;
-        if (std::next(range.first) == range.second)
-            return *range.first;
-        return *std::min_element(range.first, range.second, [](const TNode* a, const TNode* b) {
-            return a->Row() < b->Row();
-        });
+    // The node that comes first in the list among those of the keys of the node at first, which
+    // begins their run in the set.
+    TNode* FirstInList(typename TNodeSet::const_iterator first) const {
+        TNode* earliest = *first;
+        for (auto it = std::next(first); it != nodes_.end() && SameKeys(*it, *first); ++it) {
+            if ((*it)->Row() < earliest->Row())
+                earliest = *it;
+        }
+        return earliest;
+    }
+
+    static bool SameKeys(const TNode* a, const TNode* b) {
+        return CompareKeys(a->Key1(), a->Key2(), b->Key1(), b->Key2()) == 0;
     }
 
     // Compares the pair with the list's last node, when the list is in key order.
@@ -163,21 +174,46 @@ private:
     void InsertPending() {
         for (TNode* node : pending_) {
             // A node removed meanwhile has left the set; one inserted again is listed twice.
-            if (pendingSet_.erase(node))
-                // Constant time for a node that sorts last, as in a list built in key order.
-                nodes_.insert(nodes_.end(), node);
+            if (!pendingSet_.erase(node))
+                continue;
+            // Constant time for a node that goes where the last search ended, as a node inserted
+            // at the place that a search for its keys found does, or that sorts last, as in a
+            // list built in key order.
+            const auto hint = lastFoundValid_ ? lastFound_ : nodes_.end();
+            lastFoundValid_ = false;
+            nodes_.insert(hint, node);
         }
         pending_.clear();
+    }
+
+    void Remember(typename TNodeSet::iterator found) {
+        lastFound_ = found;
+        lastFoundValid_ = true;
+    }
+
+    // Whether it is the first node whose keys sort after the pair.
+    bool IsUpperBound(typename TNodeSet::iterator it, const TKeyPair& pair) const {
+        if (!lastFoundValid_)
+            return false;
+        const TKeyOrder before;
+        return (it == nodes_.end() || before(pair, *it)) &&
+               (it == nodes_.begin() || !before(pair, *std::prev(it)));
     }
 
     void Erase(TNode* node) {
         auto [it, end] = nodes_.equal_range(node);
         it = std::find(it, end, node);
-        if (it != end)
-            nodes_.erase(it);
+        if (it == end)
+            return;
+        if (lastFoundValid_ && lastFound_ == it)
+            lastFoundValid_ = false;
+        nodes_.erase(it);
     }
 
     TNodeSet nodes_;
+    // Where the last search ended, while that node is in the set.
+    typename TNodeSet::iterator lastFound_;
+    bool lastFoundValid_ = false;
     // In the list but not yet in nodes_: in the order they came, and as a set.
     std::vector<TNode*> pending_;
     std::unordered_set<TNode*> pendingSet_;

@@ -123,17 +123,24 @@ TEST_F(SelectionHelp, ContextsByTabThroughTheButtonAndF1) {
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pcSelections"));
+    const QString file = THelpHook::HostHelpFile();
+    // Each request's viewer has written its line before the next request, so that the lines of
+    // processes started one after another cannot change places.
+    QStringList expected;
+    const auto expectViewerAt = [&](int context) {
+        expected.append(QStringLiteral("--contextid=%1 ").arg(context) + file);
+        EXPECT_EQ(viewer.WaitForArguments(static_cast<int>(expected.size())), expected);
+    };
     QTest::keyClick(dialog.get(), Qt::Key_F1);
+    expectViewerAt(100);
     Click(*dialog, "btnHelp");
+    expectViewerAt(100);
     pages->setCurrentIndex(1);
     Click(*dialog, "btnHelp");
+    expectViewerAt(200);
     QTest::keyClick(dialog.get(), Qt::Key_F1);
+    expectViewerAt(200);
     pages->setCurrentIndex(0);
     QTest::keyClick(dialog.get(), Qt::Key_F1);
-    const QString file = THelpHook::HostHelpFile();
-    const auto at = [&](int context) -> QString {
-        return QStringLiteral("--contextid=%1 ").arg(context) + file;
-    };
-    EXPECT_EQ(viewer.WaitForArguments(5),
-              (QStringList{at(100), at(100), at(200), at(200), at(100)}));
+    expectViewerAt(100);
 }
