@@ -61,6 +61,30 @@ bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
 }
 
+// Adds the clients picked in the client lookup, in the order picked, with a tree function
+// (AddValidationClient or AddContactClient) and their entries checked. The first one becomes the
+// selected node, which is returned.
+TCheckTreeNode* AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tree,
+                                 TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
+                                                        bool)) {
+    TAdsTable& clients = CorvaModule->tblClients;
+    const TReadTransaction snapshot(CorvaModule->AdsConn);
+    const TControlsDisabledGuard held(clients);
+    TCheckTreeNode* selected = nullptr;
+    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+        clients.GotoBookmark(bookmark);
+        const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
+        const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
+        TCheckTreeNode* node = add(tree, name, clientID, engagement, true);
+        if (!selected) {
+            selected = node;
+            tree.SetSelected(node);
+        }
+    }
+    return selected;
+}
+
 int WorkcodeCount() {
     TAdsQuery& query = CorvaModule->qryWorkcodes;
     query.Open();
@@ -432,24 +456,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TFlagScope busy(Busy);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        TAdsTable& clients = CorvaModule->tblClients;
-        TCheckTreeNode* selected = nullptr;
-        {
-            TReadTransaction snapshot(CorvaModule->AdsConn);
-            TControlsDisabledGuard held(clients);
-            for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
-                clients.GotoBookmark(bookmark);
-                const QString engagement =
-                    clients.FieldByName(QStringLiteral("Engagement")).AsString();
-                const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
-                const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
-                TCheckTreeNode* node = AddValidationClient(tree, name, clientID, engagement, true);
-                if (!selected) {
-                    selected = node;
-                    tree.SetSelected(node);
-                }
-            }
-        }
+        TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
         UpdateValidationRoot(tree);
         tree.AlphaSort();
         tree.SetTopItem(selected);
@@ -623,24 +630,7 @@ void TfrmSelection::btnContactsSelectClientClick() {
             return;
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        TAdsTable& clients = CorvaModule->tblClients;
-        {
-            TReadTransaction snapshot(CorvaModule->AdsConn);
-            TControlsDisabledGuard held(clients);
-            TCheckTreeNode* selected = nullptr;
-            for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
-                clients.GotoBookmark(bookmark);
-                const QString engagement =
-                    clients.FieldByName(QStringLiteral("Engagement")).AsString();
-                const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
-                const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
-                TCheckTreeNode* node = AddContactClient(tree, name, clientID, engagement, true);
-                if (!selected) {
-                    selected = node;
-                    tree.SetSelected(node);
-                }
-            }
-        }
+        AddPickedClients(lookup, tree, AddContactClient);
         CalcContactSize();
     });
     ui->tvContacts->setFocus();
