@@ -1,5 +1,6 @@
 #include "LookupDialog.h"
 
+#include "DialogKeys.h"
 #include "HandlerGuard.h"
 #include "UpperCaseEntry.h"
 #include "dmLedgrove.h"
@@ -143,17 +144,6 @@ void TLookupDialog::CentreOnScreen() {
 }
 
 void TLookupDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        break;
-    default:
+    if (!HandleNoDefaultButtonKey(*this, *event))
         QDialog::keyPressEvent(event);
-        return;
-    }
-    event->accept();
 }

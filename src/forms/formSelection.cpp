@@ -8,6 +8,10 @@
 #include "dmLedgrove.h"
 #include "dmXml.h"
 #include "formClientLookup.h"
+#include "formContactOptions.h"
+#include "formContactSelect.h"
+#include "ui_formContactOptions.h"
+#include "ui_formContactSelect.h"
 
 // The generated setup code names its parameter after the form, which is also the name of the
 // call's reference to it.
@@ -55,6 +59,30 @@ private:
 
 bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
+}
+
+// Adds the clients picked in the client lookup, in the order picked, with a tree function
+// (AddValidationClient or AddContactClient) and their entries checked. The first one becomes the
+// selected node, which is returned.
+TCheckTreeNode* AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tree,
+                                 TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
+                                                        bool)) {
+    TAdsTable& clients = CorvaModule->tblClients;
+    const TReadTransaction snapshot(CorvaModule->AdsConn);
+    const TControlsDisabledGuard held(clients);
+    TCheckTreeNode* selected = nullptr;
+    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+        clients.GotoBookmark(bookmark);
+        const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
+        const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
+        TCheckTreeNode* node = add(tree, name, clientID, engagement, true);
+        if (!selected) {
+            selected = node;
+            tree.SetSelected(node);
+        }
+    }
+    return selected;
 }
 
 int WorkcodeCount() {
@@ -134,6 +162,7 @@ void TfrmSelection::ConnectHandlers() {
     ValidationTree().OnToggleCheckbox = [this](TCheckTreeNode* node) {
         Guarded([&] { tvValidationToggleCheckbox(node); });
     };
+    ConnectContactsHandlers();
 }
 
 void TfrmSelection::FormCreate() {
@@ -427,24 +456,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TFlagScope busy(Busy);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        TAdsTable& clients = CorvaModule->tblClients;
-        TCheckTreeNode* selected = nullptr;
-        {
-            TReadTransaction snapshot(CorvaModule->AdsConn);
-            TControlsDisabledGuard held(clients);
-            for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
-                clients.GotoBookmark(bookmark);
-                const QString engagement =
-                    clients.FieldByName(QStringLiteral("Engagement")).AsString();
-                const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
-                const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
-                TCheckTreeNode* node = AddValidationClient(tree, name, clientID, engagement, true);
-                if (!selected) {
-                    selected = node;
-                    tree.SetSelected(node);
-                }
-            }
-        }
+        TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
         UpdateValidationRoot(tree);
         tree.AlphaSort();
         tree.SetTopItem(selected);
@@ -536,4 +548,162 @@ void TfrmSelection::tvValidationToggleCheckbox(TCheckTreeNode* node) {
     default:
         break;
     }
+}
+
+// Contacts tab
+
+namespace {
+
+const QString FixedContactNodes[] = {QStringLiteral("All General Contacts"),
+                                     QStringLiteral("All Primary Contacts"),
+                                     QStringLiteral("All Other Contacts")};
+
+// The contact type whose entries a fixed node's box checks; none for any other node.
+std::optional<TContactType> FixedNodeType(const TCheckTreeNode& node) {
+    for (int type = 0; type < 3; ++type) {
+        if (node.Text() == FixedContactNodes[type])
+            return static_cast<TContactType>(type);
+    }
+    return std::nullopt;
+}
+
+bool IsContactClient(const TCheckTreeNode* node) {
+    return node && node->Level() == 0 && !FixedNodeType(*node);
+}
+
+} // namespace
+
+void TfrmSelection::ConnectContactsHandlers() {
+    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(ui->btnContactsAutoSelect, &TfrmSelection::btnContactsAutoSelectClick);
+    on(ui->btnContactsSelectClient, &TfrmSelection::btnContactsSelectClientClick);
+    on(ui->btnContactsOptions, &TfrmSelection::btnContactsOptionsClick);
+    on(ui->btnContactsRemove, &TfrmSelection::btnContactsRemoveClick);
+    ContactsTree().OnChange = [this](TCheckTreeNode* node) {
+        Guarded([&] { tvContactsChange(node); });
+    };
+    ContactsTree().OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        Guarded([&] { tvContactsToggleCheckbox(node); });
+    };
+}
+
+void TfrmSelection::btnContactsAutoSelectClick() {
+    TCheckTree& tree = ContactsTree();
+    const int nodeCount = tree.Count();
+    Discarding([&] {
+        TfrmContactSelect criteria;
+        if (ExecModal(criteria) != QDialog::Accepted)
+            return;
+        TWaitCursor waitCursor;
+        QCoreApplication::processEvents();
+        TTreeUpdate update(tree);
+        // The snapshot ends before the bracket does, and no modal loop runs inside it.
+        TReadTransaction snapshot(CorvaModule->AdsConn);
+        const Ui::TfrmContactSelect& mode = criteria.Controls();
+        if (mode.rbSelectAll->isChecked()) {
+            AddAllContactClients(tree);
+        } else if (mode.rbSameAsValidation->isChecked()) {
+            CopyValidationClientsToContacts(ValidationTree(), tree);
+        } else if (mode.rbRanges->isChecked()) {
+            AddContactClientsByRanges(tree, mode.txtPartnerStart->text(),
+                                      mode.txtPartnerStop->text(), mode.txtManagerStart->text(),
+                                      mode.txtManagerStop->text(), mode.txtOfficeStart->text(),
+                                      mode.txtOfficeStop->text(), mode.txtGroupStart->text(),
+                                      mode.txtGroupStop->text());
+        }
+    });
+    ShowContactSize();
+    ui->tvContacts->setFocus();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+}
+
+void TfrmSelection::btnContactsSelectClientClick() {
+    TCheckTree& tree = ContactsTree();
+    const int nodeCount = tree.Count();
+    Discarding([&] {
+        TfrmClientLookup lookup;
+        if (ExecModal(lookup) != QDialog::Accepted)
+            return;
+        TWaitCursor waitCursor;
+        TTreeUpdate update(tree);
+        AddPickedClients(lookup, tree, AddContactClient);
+        CalcContactSize();
+    });
+    ui->tvContacts->setFocus();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+}
+
+void TfrmSelection::btnContactsOptionsClick() {
+    Discarding([&] {
+        TfrmContactOptions options;
+        Ui::TfrmContactOptions& controls = options.Controls();
+        QComboBox* const lists[] = {controls.ddCustom1, controls.ddCustom2, controls.ddCustom3,
+                                    controls.ddCustom4};
+        QString* const references[] = {&ContactOptions.Custom1, &ContactOptions.Custom2,
+                                       &ContactOptions.Custom3, &ContactOptions.Custom4};
+        controls.cbIncludeNote->setChecked(ContactOptions.IncludeNote);
+        controls.cbUseClientInfo->setChecked(ContactOptions.UseClientInfo);
+        for (int slot = 0; slot < 4; ++slot)
+            TfrmContactOptions::SelectItemByReference(*lists[slot], *references[slot]);
+        if (ExecModal(options) != QDialog::Accepted)
+            return;
+        ContactOptions.IncludeNote = controls.cbIncludeNote->isChecked();
+        ContactOptions.UseClientInfo = controls.cbUseClientInfo->isChecked();
+        for (int slot = 0; slot < 4; ++slot)
+            *references[slot] = GetCustomReference(*lists[slot]);
+        SetModified(true);
+    });
+}
+
+void TfrmSelection::btnContactsRemoveClick() {
+    TCheckTree& tree = ContactsTree();
+    const int nodeCount = tree.Count();
+    {
+        TTreeUpdate update(tree);
+        // The button is enabled only for a client; the fixed nodes stay while clients do.
+        if (TCheckTreeNode* selected = tree.Selected(); IsContactClient(selected))
+            tree.Delete(selected);
+        if (tree.Count() <= 3) {
+            tree.Clear();
+            ui->btnContactsRemove->setEnabled(false);
+        }
+    }
+    CalcContactSize();
+    if (tree.Count() != nodeCount)
+        SetModified(true);
+    ui->tvContacts->setFocus();
+}
+
+void TfrmSelection::tvContactsChange(TCheckTreeNode* node) {
+    ui->btnContactsRemove->setEnabled(IsContactClient(node));
+}
+
+void TfrmSelection::tvContactsToggleCheckbox(TCheckTreeNode* node) {
+    if (!node)
+        return;
+    TCheckTree& tree = ContactsTree();
+    if (const std::optional<TContactType> fixedType = FixedNodeType(*node)) {
+        SetContactsOfTypeChecked(tree, node->Checked(), static_cast<std::uint8_t>(*fixedType));
+    } else if (node->Level() == 1) {
+        ContactSize += node->Checked() ? CheckedContactEntryBytes : -CheckedContactEntryBytes;
+        // Inside a bulk change the label is written once the change has ended.
+        if (!tree.Updating())
+            ShowContactSize();
+        const std::optional<TContactType> type = ContactTypeOfKey(node->Key2());
+        if (type && static_cast<int>(*type) < tree.TopCount())
+            tree.TopNode(static_cast<int>(*type))->SetGrayed(true);
+    }
+    SetModified(true);
+}
+
+QString TfrmSelection::GetCustomReference(const QComboBox& list) {
+    if (list.currentText() == TfrmContactOptions::NoneCaption)
+        return QString();
+    const TCustomContainer* container = TfrmContactOptions::ContainerOf(list, list.currentIndex());
+    return container ? container->Value : QString();
 }

@@ -12,6 +12,7 @@
 namespace Ui {
 class TfrmSelection;
 }
+class QComboBox;
 class THelpHook;
 class TCheckTree;
 class TCheckTreeNode;
@@ -83,6 +84,16 @@ private:
     void tvValidationChange(TCheckTreeNode* node);
     void tvValidationToggleCheckbox(TCheckTreeNode* node);
     void AddAutoSelectRows(const QString& statement);
+
+    void ConnectContactsHandlers();
+    void btnContactsAutoSelectClick();
+    void btnContactsSelectClientClick();
+    void btnContactsOptionsClick();
+    void btnContactsRemoveClick();
+    void tvContactsChange(TCheckTreeNode* node);
+    void tvContactsToggleCheckbox(TCheckTreeNode* node);
+    // The field reference chosen in one of the contact options dialog's lists; empty for none.
+    static QString GetCustomReference(const QComboBox& list);
 
     void ConnectHandlers();
     void FitToContents();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QPushButton;
+class THelpHook;
+
+// A small modal dialog of the selection: fixed border with the close box only, centred on the
+// screen, a help topic of its own for F1 and its Help button while it lives (the help in place
+// before it comes back when it goes). Neither OK nor Cancel is the default button: Enter presses
+// a button only while that button has the focus, Escape does nothing, and the close box is
+// Cancel.
+class THelpedDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~THelpedDialog() override;
+
+    // The topic that F1 asks for while the dialog is shown.
+    int HelpContext() const { return helpContext_; }
+
+protected:
+    // The topic is set when the dialog is shown, as the one its Help button opens.
+    THelpedDialog(int helpContext, QWidget* parent);
+
+    // After the form's controls are set up: OK and Cancel end the dialog, Help opens its topic,
+    // no button presses on Enter unless it has the focus, and the window takes the size its
+    // layout needs.
+    void FinishLayout(QPushButton& ok, QPushButton& cancel, QPushButton& help);
+    // Installs the dialog's help hook.
+    void InstallHelp();
+    // Removes it again, which ends the help viewers it started.
+    void RemoveHelp();
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    const int topic_;
+    int helpContext_ = 0;
+    std::unique_ptr<THelpHook> helpHook_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "HelpedDialog.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class TfrmContactOptions;
+}
+class QComboBox;
+
+// "Contact Options": the two contact flags and the four custom slots of general contacts, each
+// naming one client column or client custom field, or none. The opener copies the options into
+// the controls before showing it and reads them back after OK.
+class TfrmContactOptions : public THelpedDialog {
+    Q_OBJECT
+public:
+    // The caption of the item that names no field.
+    static inline const QString NoneCaption = QStringLiteral("<None>");
+
+    explicit TfrmContactOptions(QWidget* parent = nullptr);
+    ~TfrmContactOptions() override;
+
+    Ui::TfrmContactOptions& Controls() const { return *ui; }
+
+    // Appends the six client columns to a list.
+    void AddDefaultItems(QComboBox& list);
+    // Selects the first item whose field reference is exactly the reference, else "<None>".
+    static void SelectItemByReference(QComboBox& list, const QString& reference);
+    // The field reference of an item of one of the lists; none for "<None>".
+    static const TCustomContainer* ContainerOf(const QComboBox& list, int index);
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void AddCustomFields();
+    void AddItem(QComboBox& list, const QString& caption, const QString& reference);
+
+    std::unique_ptr<Ui::TfrmContactOptions> ui;
+    // The field references of the lists' items, one container to an item.
+    std::vector<std::unique_ptr<TCustomContainer>> containers_;
+};

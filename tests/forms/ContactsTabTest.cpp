@@ -1,0 +1,362 @@
+// The Contacts tab: Auto Select by each mode, Select by Client, Options, Remove and the toggle
+// cascade of the fixed nodes, through the dialog's widgets and the modal seam.
+#include "ContactDialogsSupport.h"
+#include "LookupFirm.h"
+#include "LookupGrid.h"
+#include "SelectionFixture.h"
+#include "fcTreeView.h"
+#include "formContactOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ContactsTab : public SelectionFixture {
+protected:
+    void SetUp() override {
+        SelectionFixture::SetUp();
+        AddPartneredClient(QStringLiteral("C1"), QStringLiteral("Able"), QStringLiteral("E01"));
+        AddPartneredClient(QStringLiteral("C2"), QStringLiteral("Baker"), QStringLiteral("E02"));
+        AddPartneredClient(QStringLiteral("C3"), QStringLiteral("O'Hara"), QStringLiteral("E'3"));
+        AddContact(QStringLiteral("C1"), QStringLiteral("R1"), QStringLiteral("Ann"), "P");
+        AddContact(QStringLiteral("C1"), QStringLiteral("R2"), QStringLiteral("Bob"), "p");
+        AddContact(QStringLiteral("C2"), QStringLiteral("R3"), QStringLiteral("Cy"), nullptr);
+    }
+
+    void AddPartneredClient(const QString& id, const QString& name, const QString& partner) {
+        firm.Db.AddClient({.ClientID = id,
+                           .Engagement = QStringLiteral("E1"),
+                           .NameSort = name.toUpper(),
+                           .Name1 = name,
+                           .Partner = partner});
+    }
+    void AddContact(const QString& client, const QString& reference, const QString& first,
+                    const char* primary) {
+        firm.Db.AddContact(
+            {.ClientID = client,
+             .Engagement = QStringLiteral("E1"),
+             .ReferenceNumber = reference,
+             .PrimaryContact = primary ? std::optional(QString::fromLatin1(primary)) : std::nullopt,
+             .FirstName = first,
+             .LastName = QStringLiteral("Doe")});
+    }
+
+    std::unique_ptr<TfrmSelection> OpenShown() {
+        auto dialog = Open();
+        dialog->show();
+        return dialog;
+    }
+    // Presses Auto Select... and answers the criteria dialog with the steps, then OK; no steps
+    // and cancel: Cancel.
+    void AutoSelect(const TfrmSelection& dialog, const std::function<void(QDialog&)>& steps = {},
+                    bool cancel = false) {
+        TModalAnswerer answerer({}, [&](QDialog& criteria) {
+            EXPECT_EQ(criteria.objectName(), QStringLiteral("frmContactSelect"));
+            if (steps)
+                steps(criteria);
+            cancel ? criteria.reject() : criteria.accept();
+        });
+        Click(dialog, "btnContactsAutoSelect");
+        texts = answerer.Texts();
+    }
+    // Presses Select by Client... and picks the clients in the lookup with Ctrl, then OK.
+    void SelectByClient(const TfrmSelection& dialog, const QStringList& clientIDs) {
+        TModalAnswerer answerer({}, [&](QDialog& lookup) {
+            auto* grid = lookup.findChild<TLookupGrid*>();
+            ASSERT_NE(grid, nullptr);
+            for (const QString& id : clientIDs) {
+                const int row = RowWith((*module)->tblClients, "ClientID", id);
+                const QModelIndex index = grid->model()->index(row, 0);
+                grid->scrollTo(index);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  grid->visualRect(index).center());
+            }
+            lookup.accept();
+        });
+        Click(dialog, "btnContactsSelectClient");
+        texts = answerer.Texts();
+    }
+
+    // Save Data, its notice answered.
+    static void Save(const TfrmSelection& dialog) {
+        TModalAnswerer answerer;
+        Click(dialog, "btnSave");
+    }
+
+    // The tree as lines: level-indented text with [x] checked, [ ] unchecked, [-] grey.
+    static QStringList Lines(TCheckTree& tree) {
+        QStringList lines;
+        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+            QString box;
+            if (node->ShowCheckbox())
+                box = node->Grayed()    ? QStringLiteral("[-] ")
+                      : node->Checked() ? QStringLiteral("[x] ")
+                                        : QStringLiteral("[ ] ");
+            lines.append(QString(node->Level() * 2, QLatin1Char(' ')) + box + node->Text());
+        }
+        return lines;
+    }
+    static TCheckTreeNode* Node(TCheckTree& tree, const QString& text) {
+        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+            if (node->Text() == text)
+                return node;
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return nullptr;
+    }
+
+    // The boxes shown while a handler ran.
+    QStringList texts;
+};
+
+const QStringList AllClientsAdded{QStringLiteral("[-] All General Contacts"),
+                                  QStringLiteral("[-] All Primary Contacts"),
+                                  QStringLiteral("[-] All Other Contacts"),
+                                  QStringLiteral("C1 - E1 Able"),
+                                  QStringLiteral("  [x] General"),
+                                  QStringLiteral("  [x] Primary - Ann Doe"),
+                                  QStringLiteral("  [x] Bob Doe"),
+                                  QStringLiteral("C2 - E1 Baker"),
+                                  QStringLiteral("  [x] General"),
+                                  QStringLiteral("  [x] Cy Doe"),
+                                  QStringLiteral("C3 - E1 O'Hara"),
+                                  QStringLiteral("  [x] General")};
+
+} // namespace
+
+TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneReset) {
+    auto dialog = OpenShown();
+    QAbstractItemModel* model =
+        dialog->findChild<TfcTreeView*>(QStringLiteral("tvContacts"))->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    AutoSelect(*dialog);
+    EXPECT_EQ(Lines(dialog->ContactsTree()), AllClientsAdded);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(inserts.size(), 0);
+    EXPECT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(dialog->ContactSize, 6000);
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("5 kb"));
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+    EXPECT_TRUE(texts.isEmpty());
+
+    // The next opening shows the fixed nodes recounted.
+    Save(*dialog);
+    dialog.reset();
+    auto reopened = Open();
+    EXPECT_EQ(Lines(reopened->ContactsTree()).mid(0, 3),
+              (QStringList{QStringLiteral("[x] All General Contacts"),
+                           QStringLiteral("[x] All Primary Contacts"),
+                           QStringLiteral("[x] All Other Contacts")}));
+}
+
+TEST_F(ContactsTab, SameAsValidationCopiesTheValidationClientsAndWithNoneAddsNothing) {
+    {
+        auto dialog = OpenShown();
+        AutoSelect(*dialog, [](QDialog& criteria) {
+            Child<QRadioButton>(criteria, "rbSameAsValidation").setChecked(true);
+        });
+        EXPECT_EQ(dialog->ContactsTree().Count(), 0);
+        EXPECT_FALSE(dialog->Modified);
+    }
+    StoreSelection({{QStringLiteral("C2"), {}}});
+    auto dialog = OpenShown();
+    AutoSelect(*dialog, [](QDialog& criteria) {
+        Child<QRadioButton>(criteria, "rbSameAsValidation").setChecked(true);
+    });
+    EXPECT_EQ(Lines(dialog->ContactsTree()).mid(3),
+              (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
+                           QStringLiteral("  [x] Cy Doe")}));
+    EXPECT_TRUE(dialog->Modified);
+}
+
+TEST_F(ContactsTab, RangesAddTheClientsInTheCompletePairsComparedAsTyped) {
+    const struct {
+        const char* Case;
+        std::vector<const char*> Bounds;
+        std::vector<const char*> Clients;
+    } cases[] = {
+        {"reversed partner pair", {"E02", "E01"}, {"C1 - E1 Able", "C2 - E1 Baker"}},
+        {"a quote in a bound", {"E'3", "E'3"}, {"C3 - E1 O'Hara"}},
+        {"a pair with one bound", {"E01", ""}, {}},
+        {"nothing typed", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        auto dialog = OpenShown();
+        AutoSelect(*dialog, [&](QDialog& criteria) {
+            // Bounds of another mode's showing stay in the edits but are not used.
+            QTest::mouseClick(&Child(criteria, "rbRanges"), Qt::LeftButton, {}, QPoint(6, 6));
+            Child<QLineEdit>(criteria, "txtGroupStart").setText(QStringLiteral("G1"));
+            for (std::size_t i = 0; i < c.Bounds.size(); ++i)
+                Child<QLineEdit>(criteria, i == 0 ? "txtPartnerStart" : "txtPartnerStop")
+                    .setText(QString::fromLatin1(c.Bounds[i]));
+        });
+        QStringList clients;
+        TCheckTree& tree = dialog->ContactsTree();
+        for (int row = 3; row < tree.TopCount(); ++row)
+            clients.append(tree.TopNode(row)->Text());
+        QStringList expected;
+        for (const char* client : c.Clients)
+            expected.append(QString::fromLatin1(client));
+        EXPECT_EQ(clients, expected);
+        EXPECT_EQ(dialog->Modified, !expected.isEmpty());
+        // A statement that the engine refuses is no message for the user.
+        EXPECT_TRUE(texts.isEmpty());
+    }
+}
+
+TEST_F(ContactsTab, ACancelledCriteriaDialogOrAFailingReadChangesNothingAndSaysNothing) {
+    auto dialog = OpenShown();
+    AutoSelect(*dialog, {}, true);
+    EXPECT_EQ(dialog->ContactsTree().Count(), 0);
+    EXPECT_FALSE(dialog->Modified);
+
+    firm.Db.Exec(QStringLiteral("DROP TABLE Contact"));
+    AutoSelect(*dialog);
+    EXPECT_TRUE(texts.isEmpty());
+    // The fixed nodes and the first client came before the failure, and stay.
+    EXPECT_EQ(
+        Lines(dialog->ContactsTree()),
+        (QStringList{QStringLiteral("[x] All General Contacts"),
+                     QStringLiteral("[x] All Primary Contacts"),
+                     QStringLiteral("[x] All Other Contacts"), QStringLiteral("C1 - E1 Able")}));
+    EXPECT_TRUE(dialog->Modified);
+}
+
+TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
+    auto dialog = OpenShown();
+    SelectByClient(*dialog, {QStringLiteral("C2"), QStringLiteral("C1")});
+    TCheckTree& tree = dialog->ContactsTree();
+    EXPECT_EQ(Lines(tree), AllClientsAdded.mid(0, 10));
+    EXPECT_EQ(tree.Selected(), Node(tree, QStringLiteral("C2 - E1 Baker")));
+    EXPECT_TRUE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    EXPECT_EQ(dialog->ContactSize, 5000);
+    EXPECT_TRUE(dialog->Modified);
+
+    Save(*dialog);
+    tree.ToggleCheckbox(Node(tree, QStringLiteral("Cy Doe")));
+    const QStringList before = Lines(tree);
+    Save(*dialog);
+    SelectByClient(*dialog, {QStringLiteral("C2")});
+    EXPECT_EQ(Lines(tree), before);
+    EXPECT_FALSE(dialog->Modified);
+}
+
+TEST_F(ContactsTab, TheFixedNodesCheckTheirTypeAndAnEntryGreysItsType) {
+    StoreSelection({}, {QStringLiteral("C1"), QStringLiteral("C2")});
+    auto dialog = OpenShown();
+    TCheckTree& tree = dialog->ContactsTree();
+    ASSERT_EQ(dialog->ContactSize, 5000);
+    ASSERT_FALSE(dialog->Modified);
+
+    tree.ToggleCheckbox(Node(tree, QStringLiteral("All Primary Contacts")));
+    EXPECT_EQ(dialog->ContactSize, 4000);
+    tree.ToggleCheckbox(Node(tree, QStringLiteral("All Primary Contacts")));
+    EXPECT_EQ(dialog->ContactSize, 5000);
+    EXPECT_EQ(Lines(tree).mid(0, 3), (QStringList{QStringLiteral("[x] All General Contacts"),
+                                                  QStringLiteral("[x] All Primary Contacts"),
+                                                  QStringLiteral("[x] All Other Contacts")}));
+    EXPECT_TRUE(dialog->Modified);
+
+    tree.ToggleCheckbox(tree.TopNode(4)->Child(0));
+    EXPECT_EQ(Lines(tree).mid(0, 3), (QStringList{QStringLiteral("[-] All General Contacts"),
+                                                  QStringLiteral("[x] All Primary Contacts"),
+                                                  QStringLiteral("[x] All Other Contacts")}));
+    EXPECT_EQ(dialog->ContactSize, 4000);
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("3 kb"));
+
+    tree.ToggleCheckbox(Node(tree, QStringLiteral("All Other Contacts")));
+    EXPECT_EQ(
+        Lines(tree),
+        (QStringList{QStringLiteral("[-] All General Contacts"),
+                     QStringLiteral("[x] All Primary Contacts"),
+                     QStringLiteral("[ ] All Other Contacts"), QStringLiteral("C1 - E1 Able"),
+                     QStringLiteral("  [x] General"), QStringLiteral("  [x] Primary - Ann Doe"),
+                     QStringLiteral("  [ ] Bob Doe"), QStringLiteral("C2 - E1 Baker"),
+                     QStringLiteral("  [ ] General"), QStringLiteral("  [ ] Cy Doe")}));
+    EXPECT_EQ(dialog->ContactSize, 2000);
+}
+
+TEST_F(ContactsTab, RemoveTakesOutAClientAndWithTheLastOneTheFixedNodes) {
+    StoreSelection({}, {QStringLiteral("C1"), QStringLiteral("C2")});
+    auto dialog = OpenShown();
+    TCheckTree& tree = dialog->ContactsTree();
+    EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    tree.SetSelected(Node(tree, QStringLiteral("C1 - E1 Able")));
+    ASSERT_TRUE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    Click(*dialog, "btnContactsRemove");
+    EXPECT_EQ(Lines(tree).mid(3),
+              (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
+                           QStringLiteral("  [x] Cy Doe")}));
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("1 kb"));
+    EXPECT_TRUE(dialog->Modified);
+
+    tree.SetSelected(Node(tree, QStringLiteral("C2 - E1 Baker")));
+    Click(*dialog, "btnContactsRemove");
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("0 kb"));
+
+    // A fixed node is never removable.
+    tree.SetSelected(nullptr);
+    SelectByClient(*dialog, {QStringLiteral("C1")});
+    tree.SetSelected(tree.TopNode(1));
+    EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+}
+
+TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCancel) {
+    firm.Db.AddClientCustomField(QStringLiteral("Year"), QStringLiteral("Year end"));
+    auto dialog = OpenShown();
+    const auto options = [&](const std::function<void(QDialog&)>& steps, bool ok) {
+        TModalAnswerer answerer({}, [&](QDialog& shown) {
+            steps(shown);
+            ok ? shown.accept() : shown.reject();
+        });
+        Click(*dialog, "btnContactsOptions");
+    };
+    options([](QDialog&) {}, true);
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->ContactOptions.Custom1.isEmpty());
+
+    Save(*dialog);
+    options(
+        [](QDialog& shown) {
+            Child<QCheckBox>(shown, "cbUseClientInfo").setChecked(true);
+            Child<QComboBox>(shown, "ddCustom2").setCurrentText(QStringLiteral("Partner"));
+            Child<QComboBox>(shown, "ddCustom4").setCurrentText(QStringLiteral("Year end"));
+        },
+        true);
+    TContactOptions& chosen = dialog->ContactOptions;
+    EXPECT_FALSE(chosen.IncludeNote);
+    EXPECT_TRUE(chosen.UseClientInfo);
+    EXPECT_EQ(chosen.Custom2, QStringLiteral("CLIENT.PARTNER"));
+    EXPECT_EQ(chosen.Custom4, QStringLiteral("CLNTCUS.Year"));
+    EXPECT_TRUE(dialog->Modified);
+
+    Save(*dialog);
+    options(
+        [](QDialog& shown) {
+            // The stored choices come up selected.
+            EXPECT_TRUE(Child<QCheckBox>(shown, "cbUseClientInfo").isChecked());
+            EXPECT_EQ(Child<QComboBox>(shown, "ddCustom2").currentText(),
+                      QStringLiteral("Partner"));
+            EXPECT_EQ(Child<QComboBox>(shown, "ddCustom4").currentText(),
+                      QStringLiteral("Year end"));
+            Child<QComboBox>(shown, "ddCustom2").setCurrentIndex(0);
+            Child<QCheckBox>(shown, "cbIncludeNote").setChecked(true);
+        },
+        false);
+    EXPECT_FALSE(dialog->Modified);
+    EXPECT_EQ(chosen.Custom2, QStringLiteral("CLIENT.PARTNER"));
+    EXPECT_FALSE(chosen.IncludeNote);
+
+    options([](QDialog& shown) { Child<QComboBox>(shown, "ddCustom2").setCurrentIndex(0); }, true);
+    EXPECT_TRUE(chosen.Custom2.isEmpty());
+    EXPECT_EQ(chosen.Custom4, QStringLiteral("CLNTCUS.Year"));
+}
