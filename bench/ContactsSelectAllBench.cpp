@@ -31,7 +31,8 @@ public:
 private:
     TConnectedModule module_;
     QTemporaryDir local_;
-    TXmlModule xml_;
+    TXmlModule xml_{local_.path(), QStringLiteral("E001"),
+                    QByteArrayLiteral("benchmark-passphrase")};
 };
 
 // Accepts every modal dialog as soon as it is up, for its lifetime; the seam shows them to it.
