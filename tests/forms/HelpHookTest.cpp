@@ -2,66 +2,14 @@
 // button and F1.
 #include "HelpHook.h"
 
+#include "FakeHelpViewer.h"
 #include "ModalAnswerer.h"
 #include "SelectionFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-
-namespace {
-
-// A folder on PATH alone, holding a CHM viewer that writes its arguments, one call a line, and
-// then either ends or waits to be ended.
-class TFakeViewer {
-public:
-    explicit TFakeViewer(const QString& name, bool stays = false) : oldPath_(qgetenv("PATH")) {
-        const QString script = QDir(dir_.path()).filePath(name);
-        QFile file(script);
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\necho \"$$ $*\" >> '" + Calls().toLocal8Bit() + "'\n" +
-                   (stays ? QByteArray("exec /bin/sleep 60\n") : QByteArray()));
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
-        qputenv("PATH", dir_.path().toLocal8Bit());
-    }
-    ~TFakeViewer() { qputenv("PATH", oldPath_); }
-
-    QString Calls() const { return QDir(dir_.path()).filePath(QStringLiteral("calls")); }
-    // The lines written so far, once there are count of them.
-    QStringList WaitForCalls(int count) const {
-        QStringList lines;
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                QFile file(Calls());
-                lines = file.open(QIODevice::ReadOnly)
-                            ? QString::fromLocal8Bit(file.readAll())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                            : QStringList();
-                return lines.size() >= count;
-            },
-            10000));
-        return lines;
-    }
-    // The arguments of each call, without the process id.
-    QStringList WaitForArguments(int count) const {
-        QStringList arguments;
-        for (const QString& line : WaitForCalls(count))
-            arguments.append(line.section(QLatin1Char(' '), 1));
-        return arguments;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray oldPath_;
-};
-
-} // namespace
 
 TEST(HelpHook, XchmOpensTheFileAtTheContextId) {
     TFakeViewer viewer(QStringLiteral("xchm"));
