@@ -28,6 +28,13 @@ QString Trimmed(const char* message) {
     return QString::fromUtf8(message).trimmed();
 }
 
+// The server's own sentence for a failed statement, without its severity and position; libpq's
+// text where the server said nothing (a lost connection).
+QString ResultMessage(const PGresult* result) {
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    return primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result));
+}
+
 using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 QVariant ValueOf(const PGresult* result, int row, int column, Oid type) {
@@ -123,7 +130,7 @@ TPostgresStatement::TPostgresStatement(TPostgresServer& server, const QString& s
         PQprepare(server_.connection_, name_.constData(), sql.toUtf8().constData(), 0, nullptr),
         &PQclear);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw EDatabaseError(Trimmed(PQresultErrorMessage(result.get())));
+        throw EDatabaseError(ResultMessage(result.get()));
 }
 
 TPostgresStatement::~TPostgresStatement() {
@@ -143,7 +150,7 @@ TEngineRows TPostgresStatement::Run(const std::vector<QString>& params) {
                          &PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(Trimmed(PQresultErrorMessage(result.get())));
+        throw EDatabaseError(ResultMessage(result.get()));
     return RowsOf(result.get());
 }
 
@@ -242,7 +249,7 @@ TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>
         Fail();
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(Trimmed(PQresultErrorMessage(result.get())));
+        throw EDatabaseError(ResultMessage(result.get()));
     return RowsOf(result.get());
 }
 
