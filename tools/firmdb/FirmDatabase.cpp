@@ -124,7 +124,8 @@ pg_conn* ConnectAsAdmin(const QString& serverUri, const QString& adminUser,
         throw std::runtime_error(serverUri.toStdString() + ": " + message);
     }
     // "Skipping" notices of DROP ... IF EXISTS say nothing a writer needs to hear.
-    PQsetNoticeProcessor(server, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        server, [](void*, const char*) {}, nullptr);
     return server;
 }
 

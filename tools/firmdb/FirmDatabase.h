@@ -129,18 +129,18 @@ public:
 
     // Any other statement, for cases the rows above do not cover (a missing table, odd data).
     void Exec(const QString& sql);
+    // A statement's rows as text, on a server's database.
+    using TTextRows = QList<QStringList>;
+    TTextRows QueryOnServer(const QString& sql);
 
     // Bulk loading: everything between the two goes to the file in one transaction.
     void BeginBulk();
     void EndBulk();
 
 private:
-    using TTextRows = QList<QStringList>;
-
     explicit TFirmDatabase(QString path);
     TFirmDatabase(QString path, pg_conn* server);
     static QString QuotedName(const QString& identifier);
-    TTextRows QueryOnServer(const QString& sql);
     void Insert(const QString& table, const QVariantList& values);
     void ExecOnServer(const QString& sql, const QVariantList& values = {});
 
