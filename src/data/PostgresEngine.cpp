@@ -209,6 +209,9 @@ TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const 
     connection_ = PQconnectdbParams(keywordPointers.data(), valuePointers.data(), 0);
     if (!connection_)
         throw EDatabaseError(QStringLiteral("Out of memory connecting to the server."));
+    // The server's notices (a shutdown warning among them) are no business of the host's output.
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
     if (PQstatus(connection_) != CONNECTION_OK) {
         const QString message = Trimmed(PQerrorMessage(connection_));
         PQfinish(connection_);

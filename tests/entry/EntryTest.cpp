@@ -5,6 +5,8 @@
 #include "ModuleFixture.h"
 #include "TestSettings.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -236,6 +238,82 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     Call(firm.Folder());
     // Below the root, whose mark the loading dialog works out anew.
     EXPECT_EQ(loaded.mid(1), selected.mid(1));
+}
+
+// A cluster of the test's own, which the test stops while the call runs.
+class TOwnCluster {
+public:
+    TOwnCluster()
+        : folder_(
+              QStringLiteral("/tmp/pdaselect-own-pg-%1").arg(QCoreApplication::applicationPid())) {
+        EXPECT_EQ(Run(QStringLiteral("start")), 0);
+    }
+    ~TOwnCluster() { Run(QStringLiteral("stop")); }
+    TOwnCluster(const TOwnCluster&) = delete;
+    TOwnCluster& operator=(const TOwnCluster&) = delete;
+
+    void Stop() { EXPECT_EQ(Run(QStringLiteral("stop")), 0); }
+    QString Uri() const { return QStringLiteral("postgresql:///firm?host=") + folder_; }
+
+private:
+    int Run(const QString& command) const {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(PG_CLUSTER_SCRIPT), command, folder_});
+    }
+
+    QString folder_;
+};
+
+TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas) {
+    TOwnCluster cluster;
+    QTemporaryDir firmFolder;
+    {
+        TFirmDatabase firm =
+            TFirmDatabase::CreateOnServer(firmFolder.path(), cluster.Uri(), TestServerPassword);
+        for (const QString& client : {QStringLiteral("C1"), QStringLiteral("C2")}) {
+            firm.AddClient({.ClientID = client, .Engagement = QStringLiteral("E1")});
+            firm.AddProject({.ClientID = client,
+                             .Engagement = QStringLiteral("E1"),
+                             .Project = QStringLiteral("P1"),
+                             .InCharge = QStringLiteral("E001")});
+        }
+    }
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
+                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
+    const QString palm = QDir(local.path()).filePath(QStringLiteral("PDA/palm.dat"));
+    QDir(local.path()).mkdir(QStringLiteral("PDA"));
+    {
+        QFile file(palm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the selection saved before");
+    }
+    // Nothing is saved on the way out.
+    TModalAnswerer answerer(
+        [](QMessageBox& box, qsizetype) {
+            QAbstractButton* no = box.button(QMessageBox::No);
+            if (no && box.text().startsWith(QLatin1String("Save changes")))
+                no->click();
+            else
+                box.accept();
+        },
+        [&](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
+                cluster.Stop();
+                // Removing a client counts the firm's work codes anew.
+                auto* view = dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"));
+                view->setCurrentIndex(view->model()->index(0, 0, view->model()->index(0, 0)));
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationRemove"))->click();
+                dialog.close();
+            });
+        });
+    Call(firmFolder.path());
+    EXPECT_EQ(answerer.Dialogs(), QStringList{QStringLiteral("frmSelection")});
+    ASSERT_FALSE(answerer.Texts().isEmpty());
+    EXPECT_TRUE(answerer.Texts().join(QLatin1Char('\n')).contains(QLatin1String("server")))
+        << answerer.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReadAll(palm), QByteArray("the selection saved before"));
 }
 
 namespace {
