@@ -1,16 +1,14 @@
 #include "BenchFirm.h"
 
 #include "DemoFirm.h"
+#include "ThrowawayCluster.h"
 #include "dmLedgrove.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <initializer_list>
 #include <map>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -21,31 +19,6 @@ qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> 
         characters += query.FieldByName(QString::fromLatin1(field)).AsString().size();
     return characters;
 }
-
-class TBenchCluster {
-public:
-    TBenchCluster()
-        : folder_(QStringLiteral("/tmp/pdaselect-bench-pg-%1")
-                      .arg(QCoreApplication::applicationPid())) {
-        if (Run(QStringLiteral("start")) != 0)
-            throw std::runtime_error("the benchmarks' PostgreSQL cluster did not start");
-    }
-    ~TBenchCluster() { Run(QStringLiteral("stop")); }
-    TBenchCluster(const TBenchCluster&) = delete;
-    TBenchCluster& operator=(const TBenchCluster&) = delete;
-
-    QString Uri(const QString& database) const {
-        return QStringLiteral("postgresql:///%1?host=%2").arg(database, folder_);
-    }
-
-private:
-    int Run(const QString& command) const {
-        return QProcess::execute(QStringLiteral("bash"),
-                                 {QStringLiteral(PG_CLUSTER_SCRIPT), command, folder_});
-    }
-
-    QString folder_;
-};
 
 } // namespace
 
@@ -60,7 +33,7 @@ QString BenchFirmFolder(int clients, TFirmEngine engine) {
         const QString folder = QDir(root.path()).filePath(name);
         TDemoFirmOptions options{.Clients = clients, .Seed = 1};
         if (server) {
-            static TBenchCluster cluster;
+            static TThrowawayCluster cluster(QStringLiteral("bench"));
             options.ServerUri = cluster.Uri(QStringLiteral("firm") + name);
             options.ServerPassword = TestServerPassword;
         }

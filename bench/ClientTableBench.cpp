@@ -20,14 +20,18 @@ void OpenByName(TAdsTable& clients) {
     clients.Open();
 }
 
-void ClientTableOpen(benchmark::State& state) {
-    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+void OpenClientTable(benchmark::State& state, TFirmEngine engine) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     TAdsTable& clients = module->tblClients;
     for (auto _ : state) {
         OpenByName(clients);
         benchmark::DoNotOptimize(clients.RecordCount());
         clients.Close();
     }
+}
+
+void ClientTableOpen(benchmark::State& state) {
+    OpenClientTable(state, TFirmEngine::Embedded);
 }
 
 void ClientTableOpenFloor(benchmark::State& state) {
@@ -47,14 +51,7 @@ void ClientTableOpenFloor(benchmark::State& state) {
 }
 
 void ServerClientTableOpen(benchmark::State& state) {
-    const TConnectedModule module(
-        BenchFirmFolder(static_cast<int>(state.range(0)), TFirmEngine::Server));
-    TAdsTable& clients = module->tblClients;
-    for (auto _ : state) {
-        OpenByName(clients);
-        benchmark::DoNotOptimize(clients.RecordCount());
-        clients.Close();
-    }
+    OpenClientTable(state, TFirmEngine::Server);
 }
 
 // The statement the table sends, run alone through the same session.

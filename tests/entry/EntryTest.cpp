@@ -4,9 +4,9 @@
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
+#include "ThrowawayCluster.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -240,36 +240,13 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     EXPECT_EQ(loaded.mid(1), selected.mid(1));
 }
 
-// A cluster of the test's own, which the test stops while the call runs.
-class TOwnCluster {
-public:
-    TOwnCluster()
-        : folder_(
-              QStringLiteral("/tmp/pdaselect-own-pg-%1").arg(QCoreApplication::applicationPid())) {
-        EXPECT_EQ(Run(QStringLiteral("start")), 0);
-    }
-    ~TOwnCluster() { Run(QStringLiteral("stop")); }
-    TOwnCluster(const TOwnCluster&) = delete;
-    TOwnCluster& operator=(const TOwnCluster&) = delete;
-
-    void Stop() { EXPECT_EQ(Run(QStringLiteral("stop")), 0); }
-    QString Uri() const { return QStringLiteral("postgresql:///firm?host=") + folder_; }
-
-private:
-    int Run(const QString& command) const {
-        return QProcess::execute(QStringLiteral("bash"),
-                                 {QStringLiteral(PG_CLUSTER_SCRIPT), command, folder_});
-    }
-
-    QString folder_;
-};
-
 TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas) {
-    TOwnCluster cluster;
+    // A cluster of the test's own, which it stops while the call runs.
+    TThrowawayCluster cluster(QStringLiteral("stopped"));
     QTemporaryDir firmFolder;
     {
-        TFirmDatabase firm =
-            TFirmDatabase::CreateOnServer(firmFolder.path(), cluster.Uri(), TestServerPassword);
+        TFirmDatabase firm = TFirmDatabase::CreateOnServer(
+            firmFolder.path(), cluster.Uri(QStringLiteral("firm")), TestServerPassword);
         for (const QString& client : {QStringLiteral("C1"), QStringLiteral("C2")}) {
             firm.AddClient({.ClientID = client, .Engagement = QStringLiteral("E1")});
             firm.AddProject({.ClientID = client,
@@ -300,7 +277,7 @@ TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas
         [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
                 dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
-                cluster.Stop();
+                EXPECT_TRUE(cluster.Stop());
                 // Removing a client counts the firm's work codes anew.
                 auto* view = dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"));
                 view->setCurrentIndex(view->model()->index(0, 0, view->model()->index(0, 0)));

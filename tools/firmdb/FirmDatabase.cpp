@@ -38,6 +38,10 @@ const char* const Schema[] = {
     R"(CREATE UNIQUE INDEX "GROUP.PRIMARY" ON "GROUP" (GroupID))",
     R"(CREATE INDEX "GROUP.BYNAME" ON "GROUP" (Name COLLATE NOCASE))",
     R"(CREATE UNIQUE INDEX "OFFICE.PRIMARY" ON OFFICE (OfficeID))",
+};
+
+// The indexes of the product's own statements, the same on both engines.
+const char* const StatementIndexes[] = {
     R"(CREATE INDEX "Project.CLIENT" ON Project (ClientID, Engagement))",
     R"(CREATE INDEX "Project.INCHARGE" ON Project (InCharge))",
     R"(CREATE INDEX "Project.TEAMLEADER" ON Project (TeamLeader))",
@@ -83,13 +87,6 @@ const char* const ServerSchema[] = {
     R"(CREATE UNIQUE INDEX "GROUP.PRIMARY" ON "group" (GroupID))",
     R"(CREATE INDEX "GROUP.BYNAME" ON "group" (fold_ascii_letters(Name)))",
     R"(CREATE UNIQUE INDEX "OFFICE.PRIMARY" ON OFFICE (OfficeID))",
-    R"(CREATE INDEX "Project.CLIENT" ON Project (ClientID, Engagement))",
-    R"(CREATE INDEX "Project.INCHARGE" ON Project (InCharge))",
-    R"(CREATE INDEX "Project.TEAMLEADER" ON Project (TeamLeader))",
-    R"(CREATE INDEX "Task.PROJECT" ON Task (ClientID, Engagement, Project))",
-    R"(CREATE INDEX "Task.EMPID" ON Task (EmpID))",
-    R"(CREATE INDEX "Contact.CLIENT" ON Contact (ClientID, Engagement))",
-    R"(CREATE INDEX "APPTMNT.EMPDATE" ON APPTMNT (EmpID, ApptDate))",
     // Reading only, for the library's user.
     R"(REVOKE ALL ON SCHEMA public FROM PUBLIC)",
     R"(GRANT USAGE ON SCHEMA public TO "ADSSYS")",
@@ -210,6 +207,8 @@ TFirmDatabase TFirmDatabase::Create(const QString& folder) {
     TFirmDatabase firm(path);
     for (const char* statement : Schema)
         firm.Exec(QString::fromUtf8(statement));
+    for (const char* statement : StatementIndexes)
+        firm.Exec(QString::fromUtf8(statement));
     firm.SetFirmOptions(QByteArray(256, '\1'));
     return firm;
 }
@@ -243,6 +242,8 @@ TFirmDatabase TFirmDatabase::CreateOnServer(const QString& folder, const QString
     const QString path = QDir(folder).filePath(FileName());
     TFirmDatabase firm(path, ConnectAsAdmin(serverUri, adminUser, QString()));
     for (const char* statement : ServerSchema)
+        firm.Exec(QString::fromUtf8(statement));
+    for (const char* statement : StatementIndexes)
         firm.Exec(QString::fromUtf8(statement));
     firm.SetFirmOptions(QByteArray(256, '\1'));
     QFile pointer(path);
