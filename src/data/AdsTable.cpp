@@ -161,10 +161,15 @@ void TAdsTable::Open() {
         const qsizetype width = rows.Columns.size();
         names = rows.Columns;
         rowIds.reserve(static_cast<size_t>(rows.RowCount));
+        QHash<QString, qint64>& bookmarks = server->BookmarksOf(tableName_);
         values.reserve(static_cast<size_t>(rows.RowCount * (width - 1)));
         for (qsizetype row = 0; row < rows.RowCount; ++row) {
             auto first = rows.Values.begin() + static_cast<std::ptrdiff_t>(row * width);
-            rowIds.push_back(server->BookmarkOf(tableName_, first->toString()));
+            const QString identity = first->toString();
+            auto known = bookmarks.constFind(identity);
+            if (known == bookmarks.constEnd())
+                known = bookmarks.insert(identity, bookmarks.size() + 1);
+            rowIds.push_back(known.value());
             std::move(first + 1, first + static_cast<std::ptrdiff_t>(width),
                       std::back_inserter(values));
         }

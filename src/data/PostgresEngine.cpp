@@ -351,11 +351,6 @@ QString TPostgresServer::RowIdentity(const QString& table) {
     return identity;
 }
 
-qint64 TPostgresServer::BookmarkOf(const QString& table, const QString& identity) {
-    QHash<QString, qint64>& known = bookmarks_[FoldedName(table)];
-    if (const auto found = known.constFind(identity); found != known.constEnd())
-        return found.value();
-    const qint64 bookmark = known.size() + 1;
-    known.insert(identity, bookmark);
-    return bookmark;
+QHash<QString, qint64>& TPostgresServer::BookmarksOf(const QString& table) {
+    return bookmarks_[FoldedName(table)];
 }

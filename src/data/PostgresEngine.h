@@ -69,8 +69,9 @@ public:
     // An expression that names a row of the table for as long as its key does: the columns of
     // the table's primary index when it has one, else the row's place.
     QString RowIdentity(const QString& table);
-    // The same bookmark for the same identity of a table's row, on every reading.
-    qint64 BookmarkOf(const QString& table, const QString& identity);
+    // A table's bookmarks by row identity, kept for the session so that the same row has the
+    // same bookmark on every reading; a new identity takes the next number.
+    QHash<QString, qint64>& BookmarksOf(const QString& table);
 
 private:
     friend class TPostgresStatement;
