@@ -1,6 +1,7 @@
 #include "BenchFirm.h"
 
 #include "DemoFirm.h"
+#include "ThrowawayCluster.h"
 #include "dmLedgrove.h"
 
 #include <QDir>
@@ -21,14 +22,23 @@ qsizetype ReadFields(const TAdsQuery& query, std::initializer_list<const char*> 
 
 } // namespace
 
-QString BenchFirmFolder(int clients) {
+QString BenchFirmFolder(int clients, TFirmEngine engine) {
     static QTemporaryDir root;
-    static std::map<int, QString> built;
-    auto found = built.find(clients);
+    static std::map<std::pair<int, TFirmEngine>, QString> built;
+    auto found = built.find({clients, engine});
     if (found == built.end()) {
-        const QString folder = QDir(root.path()).filePath(QString::number(clients));
-        GenerateDemoFirm(folder, {.Clients = clients, .Seed = 1});
-        found = built.emplace(clients, folder).first;
+        const bool server = engine == TFirmEngine::Server;
+        const QString name =
+            (server ? QStringLiteral("server") : QString()) + QString::number(clients);
+        const QString folder = QDir(root.path()).filePath(name);
+        TDemoFirmOptions options{.Clients = clients, .Seed = 1};
+        if (server) {
+            static TThrowawayCluster cluster(QStringLiteral("bench"));
+            options.ServerUri = cluster.Uri(QStringLiteral("firm") + name);
+            options.ServerPassword = TestServerPassword;
+        }
+        GenerateDemoFirm(folder, options);
+        found = built.emplace(std::pair(clients, engine), folder).first;
     }
     return found->second;
 }

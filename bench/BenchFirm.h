@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ModuleFixture.h"
+
 #include <QString>
 
 // The folder of a demo firm with the given number of client records, generated once per
-// process.
-QString BenchFirmFolder(int clients);
+// process. On the server engine the firm is on a throwaway PostgreSQL cluster of the process's
+// own (Unix socket only), started at the first need and removed when the process ends.
+QString BenchFirmFolder(int clients, TFirmEngine engine = TFirmEngine::Embedded);
 
 // The engine work that the tree functions do for one new client, through the same data layer,
 // reading every field they read: its open projects with their open tasks, or its contacts. The

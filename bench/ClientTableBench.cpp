@@ -3,6 +3,7 @@
 // list of the names.
 #include "BenchFirm.h"
 #include "ModuleFixture.h"
+#include "PostgresEngine.h"
 
 #include <QSqlQuery>
 
@@ -19,14 +20,18 @@ void OpenByName(TAdsTable& clients) {
     clients.Open();
 }
 
-void ClientTableOpen(benchmark::State& state) {
-    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+void OpenClientTable(benchmark::State& state, TFirmEngine engine) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     TAdsTable& clients = module->tblClients;
     for (auto _ : state) {
         OpenByName(clients);
         benchmark::DoNotOptimize(clients.RecordCount());
         clients.Close();
     }
+}
+
+void ClientTableOpen(benchmark::State& state) {
+    OpenClientTable(state, TFirmEngine::Embedded);
 }
 
 void ClientTableOpenFloor(benchmark::State& state) {
@@ -42,6 +47,26 @@ void ClientTableOpenFloor(benchmark::State& state) {
             for (int i = 1; i < 6; ++i)
                 characters += query.value(i).toString().size();
         benchmark::DoNotOptimize(characters);
+    }
+}
+
+void ServerClientTableOpen(benchmark::State& state) {
+    OpenClientTable(state, TFirmEngine::Server);
+}
+
+// The statement the table sends, run alone through the same session.
+void ServerClientTableOpenFloor(benchmark::State& state) {
+    const TConnectedModule module(
+        BenchFirmFolder(static_cast<int>(state.range(0)), TFirmEngine::Server));
+    TPostgresServer& server = *module->AdsConn.Server();
+    const QString sql = QStringLiteral(
+        "SELECT ROW(\"clientid\", \"engagement\")::text, \"clientid\", \"engagement\", "
+        "\"namesort\", \"name1\", \"name2\" FROM \"client\" WHERE \"droppeddate\" IS NULL "
+        "ORDER BY fold_ascii_letters(\"namesort\") COLLATE \"C\", \"clientid\" COLLATE \"C\", "
+        "\"engagement\" COLLATE \"C\", ctid");
+    for (auto _ : state) {
+        const TEngineRows rows = server.Exec(sql);
+        benchmark::DoNotOptimize(rows.RowCount);
     }
 }
 
@@ -89,6 +114,11 @@ BENCHMARK(ClientTableOpen)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(ClientTableOpenFloor)
     ->Name("ClientTableOpen/Floor")
     ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerClientTableOpen)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerClientTableOpenFloor)
+    ->Name("ServerClientTableOpen/Floor")
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(FindNearestByName)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);

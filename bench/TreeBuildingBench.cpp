@@ -20,8 +20,8 @@ void CountChecks(TCheckTree& tree, std::int64_t& checks) {
 }
 
 template <typename Build>
-void BenchTree(benchmark::State& state, Build build) {
-    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+void BenchTree(benchmark::State& state, Build build, TFirmEngine engine = TFirmEngine::Embedded) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     int nodes = 0;
     for (auto _ : state) {
         auto tree = std::make_unique<TCheckTree>();
@@ -42,8 +42,8 @@ void BenchTree(benchmark::State& state, Build build) {
 
 // The characters read are summed, so that no read can be left out.
 template <typename Read>
-void BenchFloor(benchmark::State& state, Read read) {
-    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+void BenchFloor(benchmark::State& state, Read read, TFirmEngine engine = TFirmEngine::Embedded) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     for (auto _ : state) {
         qsizetype characters = 0;
         read(characters);
@@ -77,6 +77,15 @@ void AddAllContactClientsTree(benchmark::State& state) {
 
 void AddAllContactClientsFloor(benchmark::State& state) {
     BenchFloor(state, ReadAllClientContacts);
+}
+
+void ServerAddAllContactClientsTree(benchmark::State& state) {
+    BenchTree(
+        state, [](TCheckTree& tree) { AddAllContactClients(tree); }, TFirmEngine::Server);
+}
+
+void ServerAddAllContactClientsFloor(benchmark::State& state) {
+    BenchFloor(state, ReadAllClientContacts, TFirmEngine::Server);
 }
 
 // The client table in name order, as a by-name client lookup leaves it: the clients come in an
@@ -125,6 +134,14 @@ BENCHMARK(AddAllContactClientsTree)
 BENCHMARK(AddAllContactClientsFloor)
     ->Name("AddAllContactClients/Floor")
     ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerAddAllContactClientsTree)
+    ->Name("ServerAddAllContactClients")
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerAddAllContactClientsFloor)
+    ->Name("ServerAddAllContactClients/Floor")
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(AddAllContactClientsByNameTree)

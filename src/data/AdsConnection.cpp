@@ -3,6 +3,7 @@
 #include "AdsDataSet.h"
 #include "EngineError.h"
 #include "Exception.h"
+#include "PostgresEngine.h"
 #include "SqliteEngine.h"
 
 #include <QDir>
@@ -58,10 +59,17 @@ QString TAdsConnection::DatabaseFolderOf(const QString& connectPath) {
 QSqlDatabase TAdsConnection::Database() const {
     if (!connected_)
         throw EDatabaseError(QStringLiteral("The firm database is not connected."));
+    if (server_)
+        throw EDatabaseError(QStringLiteral("The firm database is on a server."));
     return QSqlDatabase::database(connectionName_, false);
 }
 
 void TAdsConnection::Open() {
+    if (const std::optional<QString> uri = ReadServerPointer(connectPath_)) {
+        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password);
+        connected_ = true;
+        return;
+    }
     try {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         OpenSqliteDatabase(db, connectPath_, ReadOnly);
@@ -75,6 +83,13 @@ void TAdsConnection::Open() {
 
 void TAdsConnection::Drop() {
     readTransactionDepth_ = 0;
+    if (server_) {
+        for (TAdsDataSet* dataSet : dataSets_)
+            dataSet->ReleaseStatements();
+        server_.reset();
+        connected_ = false;
+        return;
+    }
     if (!QSqlDatabase::contains(connectionName_))
         return;
     for (TAdsDataSet* dataSet : dataSets_)
@@ -87,7 +102,10 @@ void TAdsConnection::Drop() {
 TReadTransaction::TReadTransaction(TAdsConnection& connection) {
     if (!connection.IsConnected())
         return;
-    if (connection.readTransactionDepth_ == 0) {
+    if (connection.readTransactionDepth_ == 0 && connection.Server()) {
+        connection.Server()->Exec(
+            QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    } else if (connection.readTransactionDepth_ == 0) {
         QSqlDatabase db = connection.Database();
         if (!db.transaction())
             throw EDatabaseError(EngineMessage(db.lastError()));
@@ -103,6 +121,14 @@ TReadTransaction::~TReadTransaction() {
     if (--connection_->readTransactionDepth_ > 0)
         return;
     // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
+    if (TPostgresServer* server = connection_->Server()) {
+        try {
+            server->Exec(QStringLiteral("COMMIT"));
+        } catch (const Exception&) {
+            // A session that has lost its server has no transaction left to end.
+        }
+        return;
+    }
     QSqlDatabase db = connection_->Database();
     if (!db.commit())
         db.rollback();

@@ -4,9 +4,11 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class TAdsDataSet;
+class TPostgresServer;
 
 enum class TAdsServerType { stREMOTE = 0x1, stLOCAL = 0x2 };
 Q_DECLARE_FLAGS(TAdsServerTypes, TAdsServerType)
@@ -14,6 +16,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TAdsServerTypes)
 
 // The connection to a firm's data dictionary. On the embedded engine the data dictionary is the
 // SQLite file itself; a read-only connection opens it read-only, so no statement can change it.
+// A data dictionary that is a text file naming a PostgreSQL URI points at the firm's server,
+// reached as Username with Password in a read-only session.
 class TAdsConnection {
 public:
     TAdsConnection();
@@ -23,7 +27,7 @@ public:
 
     TAdsServerTypes AdsServerTypes = TAdsServerType::stLOCAL;
     bool LoginPrompt = false;
-    // Kept for a server engine; the embedded engine has no users.
+    // For the server; the embedded engine has no users.
     QString Username;
     QString Password;
     bool ReadOnly = true;
@@ -40,8 +44,10 @@ public:
     QString DatabaseFolder() const { return DatabaseFolderOf(connectPath_); }
     static QString DatabaseFolderOf(const QString& connectPath);
 
-    // The engine's handle, for the connection's queries and tables.
+    // The embedded engine's handle, for the connection's queries and tables.
     QSqlDatabase Database() const;
+    // The server's session; nullptr on the embedded engine or while disconnected.
+    TPostgresServer* Server() const { return server_.get(); }
 
 private:
     friend class TAdsDataSet;
@@ -54,6 +60,7 @@ private:
     QString connectPath_;
     bool connected_ = false;
     int readTransactionDepth_ = 0;
+    std::unique_ptr<TPostgresServer> server_;
     std::vector<TAdsDataSet*> dataSets_;
 };
 

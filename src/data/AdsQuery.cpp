@@ -3,6 +3,7 @@
 #include "AdsConnection.h"
 #include "EngineStatement.h"
 #include "Exception.h"
+#include "PostgresEngine.h"
 
 #include <QScopeGuard>
 #include <QSqlRecord>
@@ -28,6 +29,10 @@ TParam& TAdsQuery::ParamByName(const QString& name) {
 void TAdsQuery::Open() {
     if (active_)
         return;
+    if (Connection().Server()) {
+        ReadFromServer();
+        return;
+    }
     if (!prepared_) {
         prepared_.emplace(PrepareStatement(Connection().Database(), statement_.Text));
         columns_.clear();
@@ -56,6 +61,22 @@ void TAdsQuery::Open() {
         rowCount_ = 0;
         throw;
     }
+    row_ = 0;
+    active_ = true;
+}
+
+void TAdsQuery::ReadFromServer() {
+    if (!onServer_)
+        onServer_ =
+            std::make_unique<TPostgresStatement>(*Connection().Server(), statement_.NumberedText);
+    std::vector<QString> params;
+    params.reserve(params_.size());
+    for (const TParam& param : params_)
+        params.push_back(param.AsString);
+    TEngineRows rows = onServer_->Run(params);
+    columns_ = std::move(rows.Columns);
+    values_ = std::move(rows.Values);
+    rowCount_ = rows.RowCount;
     row_ = 0;
     active_ = true;
 }
@@ -102,5 +123,6 @@ TField TAdsQuery::FieldByName(const QString& name) const {
 void TAdsQuery::ReleaseStatements() {
     Close();
     prepared_.reset();
+    onServer_.reset();
     columns_.clear();
 }

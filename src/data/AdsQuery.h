@@ -8,9 +8,12 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class TPostgresStatement;
 
 struct TParam {
     QString AsString;
@@ -53,11 +56,13 @@ public:
 private:
     void ReleaseStatements() override;
     int ColumnIndex(const QString& name) const;
+    void ReadFromServer();
 
     QStringList sql_;
     TPositionalStatement statement_;
     std::vector<TParam> params_;
     std::optional<QSqlQuery> prepared_;
+    std::unique_ptr<TPostgresStatement> onServer_;
     // The open result: row r's column c at values_[r * columns_.size() + c].
     QStringList columns_;
     std::vector<QVariant> values_;

@@ -3,6 +3,7 @@
 #include "AdsConnection.h"
 #include "EngineStatement.h"
 #include "Exception.h"
+#include "PostgresEngine.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -11,17 +12,27 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <iterator>
+
+// How one engine names things in a table's statement.
+struct TStatementNames {
+    QString (*Quoted)(const QString&);
+    // Selected first: what names each row for its bookmark.
+    QString RowIdentity;
+    // Ordered by last, so that rows of equal keys keep one order.
+    QString LastOrderTerm;
+};
 
 namespace {
 
 // The filter language compares a field with NULL to test for an empty field.
-QString FilterCondition(const QString& expression) {
+QString FilterCondition(const QString& expression, QString (*quoted)(const QString&)) {
     static const QRegularExpression isNull(QStringLiteral(R"(^\s*(\w+)\s*=\s*NULL\s*$)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = isNull.match(expression);
     if (!match.hasMatch())
         throw EDatabaseError(QStringLiteral("Unsupported filter expression: %1").arg(expression));
-    return QuotedIdentifier(match.captured(1)) + QLatin1String(" IS NULL");
+    return quoted(match.captured(1)) + QLatin1String(" IS NULL");
 }
 
 // At most `size` UTF-16 units of the text, never cutting through what a reader sees as one
@@ -104,27 +115,26 @@ void TAdsTable::SetCalcField(const QString& name, const QString& value) {
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
-QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns) const {
+QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns,
+                                   const TStatementNames& names) const {
     QStringList selected;
     for (const QString& field : fieldList_)
-        selected.append(QuotedIdentifier(field));
+        selected.append(names.Quoted(field));
     // The index's fields are held for the searches, readable by name or not.
     if (!fieldList_.isEmpty())
         for (const TIndexColumn& column : indexColumns)
             if (!fieldList_.contains(column.Name, Qt::CaseInsensitive))
-                selected.append(QuotedIdentifier(column.Name));
+                selected.append(names.Quoted(column.Name));
     QStringList conditions;
     if (filtered_ && !filter_.isEmpty())
-        conditions.append(FilterCondition(filter_));
+        conditions.append(FilterCondition(filter_, names.Quoted));
     QStringList order;
     for (const TIndexColumn& column : indexColumns)
-        order.append(QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
-                     column.CollationName +
-                     (column.Descending ? QLatin1String(" DESC") : QLatin1String("")));
-    order.append(SqliteRowIdColumn());
-    return QLatin1String("SELECT ") + SqliteRowIdColumn() + QLatin1String(", ") +
+        order.append(column.OrderTerm);
+    order.append(names.LastOrderTerm);
+    return QLatin1String("SELECT ") + names.RowIdentity + QLatin1String(", ") +
            (fieldList_.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
-           QLatin1String(" FROM ") + QuotedIdentifier(tableName_) +
+           QLatin1String(" FROM ") + names.Quoted(tableName_) +
            (conditions.isEmpty() ? QString() : QLatin1String(" WHERE ") + conditions.first()) +
            QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
 }
@@ -132,23 +142,64 @@ QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns
 void TAdsTable::Open() {
     if (active_)
         return;
-    const QSqlDatabase db = Connection().Database();
     std::vector<TIndexColumn> indexColumns;
-    if (!indexName_.isEmpty())
-        indexColumns = ReadSqliteIndexColumns(db, tableName_, indexName_);
-    QSqlQuery query = PrepareStatement(db, SelectStatement(indexColumns));
-    ExecStatement(query);
+    QStringList names;
+    std::vector<QVariant> values;
+    std::vector<qint64> rowIds;
+    if (TPostgresServer* server = Connection().Server()) {
+        if (!indexName_.isEmpty())
+            indexColumns = server->ReadIndexColumns(tableName_, indexName_);
+        const QString sql = SelectStatement(indexColumns, {&TPostgresServer::QuotedName,
+                                                           server->RowIdentity(tableName_),
+                                                           QStringLiteral("ctid")});
+        if (!onServer_ || onServerText_ != sql) {
+            onServer_.reset();
+            onServer_ = std::make_unique<TPostgresStatement>(*server, sql);
+            onServerText_ = sql;
+        }
+        TEngineRows rows = onServer_->Run({});
+        const qsizetype width = rows.Columns.size();
+        names = rows.Columns;
+        rowIds.reserve(static_cast<size_t>(rows.RowCount));
+        QHash<QString, qint64>& bookmarks = server->BookmarksOf(tableName_);
+        values.reserve(static_cast<size_t>(rows.RowCount * (width - 1)));
+        for (qsizetype row = 0; row < rows.RowCount; ++row) {
+            auto first = rows.Values.begin() + static_cast<std::ptrdiff_t>(row * width);
+            const QString identity = first->toString();
+            auto known = bookmarks.constFind(identity);
+            if (known == bookmarks.constEnd())
+                known = bookmarks.insert(identity, bookmarks.size() + 1);
+            rowIds.push_back(known.value());
+            std::move(first + 1, first + static_cast<std::ptrdiff_t>(width),
+                      std::back_inserter(values));
+        }
+    } else {
+        const QSqlDatabase db = Connection().Database();
+        if (!indexName_.isEmpty())
+            indexColumns = ReadSqliteIndexColumns(db, tableName_, indexName_);
+        QSqlQuery query = PrepareStatement(
+            db, SelectStatement(indexColumns,
+                                {&QuotedIdentifier, SqliteRowIdColumn(), SqliteRowIdColumn()}));
+        ExecStatement(query);
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        const int stored = record.count() - 1;
+        ReadEveryRow(query, [&] {
+            rowIds.push_back(query.value(0).toLongLong());
+            for (int i = 1; i <= stored; ++i)
+                values.push_back(query.value(i));
+        });
+    }
 
-    const QSqlRecord record = query.record();
-    const int stored = record.count() - 1;
+    // names holds the row identity first, then the stored columns.
+    const qsizetype stored = names.size() - 1;
     const qsizetype readable = fieldList_.isEmpty() ? stored : fieldList_.size();
-    QStringList columns;
-    for (int i = 1; i <= readable; ++i)
-        columns.append(record.fieldName(i));
+    QStringList columns = names.mid(1, readable);
     std::vector<qsizetype> keyColumns;
     for (const TIndexColumn& column : indexColumns)
-        for (int i = 1; i <= stored; ++i)
-            if (record.fieldName(i).compare(column.Name, Qt::CaseInsensitive) == 0) {
+        for (qsizetype i = 1; i <= stored; ++i)
+            if (names.at(i).compare(column.Name, Qt::CaseInsensitive) == 0) {
                 keyColumns.push_back(i - 1);
                 break;
             }
@@ -156,14 +207,6 @@ void TAdsTable::Open() {
         throw EDatabaseError(
             QStringLiteral("Index '%1' of table '%2' names a column the table lacks.")
                 .arg(indexName_, tableName_));
-
-    std::vector<QVariant> values;
-    std::vector<qint64> rowIds;
-    ReadEveryRow(query, [&] {
-        rowIds.push_back(query.value(0).toLongLong());
-        for (int i = 1; i <= stored; ++i)
-            values.push_back(query.value(i));
-    });
 
     indexColumns_ = std::move(indexColumns);
     keyColumns_ = std::move(keyColumns);
@@ -213,6 +256,8 @@ void TAdsTable::Close() {
 
 void TAdsTable::ReleaseStatements() {
     Close();
+    onServer_.reset();
+    onServerText_.clear();
 }
 
 void TAdsTable::RequireActive() const {

@@ -8,7 +8,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TPostgresStatement;
+struct TStatementNames;
 
 // A row held for returning to it later (the row's identity in the engine).
 using TBookmark = qint64;
@@ -111,7 +115,8 @@ private:
     void RequireClosedOrReopen(const std::function<void()>& change);
     void RequireActive() const;
     void RequireRow(int row) const;
-    QString SelectStatement(const std::vector<TIndexColumn>& indexColumns) const;
+    QString SelectStatement(const std::vector<TIndexColumn>& indexColumns,
+                            const TStatementNames& names) const;
     void CalculateEveryRow();
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     qsizetype FieldIndex(const QString& name) const;
@@ -144,6 +149,10 @@ private:
     mutable QHash<qint64, qsizetype> rowOfRowId_;
     qsizetype position_ = 0;
     bool eof_ = true;
+
+    // The server's statement for the last opening, reused while its text stays.
+    std::unique_ptr<TPostgresStatement> onServer_;
+    QString onServerText_;
 
     std::vector<TAdsTableObserver*> observers_;
     int controlsDisabled_ = 0;

@@ -64,10 +64,12 @@ TPositionalStatement ToPositionalStatement(const QString& sql) {
             }
             statement.Placeholders.push_back(index);
             statement.Text += QLatin1Char('?');
+            statement.NumberedText += QLatin1Char('$') + QString::number(index + 1);
             i = end;
             continue;
         }
         statement.Text += QStringView(sql).sliced(i, end - i);
+        statement.NumberedText += QStringView(sql).sliced(i, end - i);
         i = end;
     }
     return statement;

@@ -9,6 +9,8 @@
 // parameter in the text becomes "?". Names that differ only in letter case are one parameter.
 struct TPositionalStatement {
     QString Text;
+    // The same with each parameter as "$n", n its place in Names from 1, for a server.
+    QString NumberedText;
     // Each parameter once, spelled as where it first appears.
     QStringList Names;
     // For each "?" of Text in order, its parameter's index in Names.

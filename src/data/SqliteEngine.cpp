@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace {
 
 const QByteArray SqliteHeader("SQLite format 3\0", 16);
@@ -31,7 +29,9 @@ void RequireSqliteFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return; // the engine reports it
-    const QString expected = QStringLiteral("; an SQLite database was expected.");
+    const QString expected = QStringLiteral(
+        "; an SQLite database or a PostgreSQL connection URI (postgresql://host/database) "
+        "was expected.");
     if (info.isDir())
         throw EDatabaseError(QStringLiteral("\"%1\" is a folder").arg(info.fileName()) + expected);
     if (!info.isFile())
@@ -65,26 +65,6 @@ TKeyCollation CollationOf(const QString& name, const QString& index, const QStri
             .arg(index, table, name));
 }
 
-// UTF-16 units in code point order: a surrogate (part of a character above U+FFFF) sorts after
-// U+E000..U+FFFF.
-char16_t CodePointOrder(char16_t unit) {
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
-                          : static_cast<char16_t>(unit + 0x2000);
-}
-
-char16_t FoldAscii(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
-
-QStringView WithoutTrailingBlanks(QStringView text) {
-    qsizetype size = text.size();
-    while (size > 0 && text.at(size - 1) == QLatin1Char(' '))
-        --size;
-    return text.first(size);
-}
-
 } // namespace
 
 void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly) {
@@ -101,7 +81,7 @@ void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly) {
 }
 
 std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
-                                                       const QString& index) {
+                                                 const QString& index) {
     QSqlQuery found =
         PrepareStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND name = ? COLLATE NOCASE"));
@@ -132,29 +112,10 @@ std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const Q
                                "be searched.")
                     .arg(index, table));
         column.Collation = CollationOf(column.CollationName, index, table);
+        column.OrderTerm = QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
+                           column.CollationName +
+                           (column.Descending ? QLatin1String(" DESC") : QLatin1String(""));
         columns.push_back(std::move(column));
     });
     return columns;
-}
-
-int CompareInCollation(QStringView a, QStringView b, TKeyCollation collation) {
-    if (collation == TKeyCollation::RTrim) {
-        a = WithoutTrailingBlanks(a);
-        b = WithoutTrailingBlanks(b);
-    }
-    const bool fold = collation == TKeyCollation::NoCase;
-    const qsizetype common = std::min(a.size(), b.size());
-    const char16_t* x = a.utf16();
-    const char16_t* y = b.utf16();
-    for (qsizetype i = 0; i < common; ++i) {
-        char16_t left = x[i];
-        char16_t right = y[i];
-        if (fold) {
-            left = FoldAscii(left);
-            right = FoldAscii(right);
-        }
-        if (left != right)
-            return CodePointOrder(left) < CodePointOrder(right) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }

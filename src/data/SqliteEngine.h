@@ -4,9 +4,10 @@
 // recognised and opened, where a table's named index is found, and how the index's collations
 // compare text. Another engine stands beside these with its own.
 
+#include "EngineIndex.h"
+
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringView>
 
 #include <vector>
 
@@ -21,22 +22,8 @@ inline QString SqliteRowIdColumn() {
     return QStringLiteral("rowid");
 }
 
-enum class TKeyCollation { Binary, NoCase, RTrim };
-
-struct TIndexColumn {
-    QString Name;
-    QString CollationName;
-    TKeyCollation Collation = TKeyCollation::Binary;
-    bool Descending = false;
-};
-
 // The key columns of a table's named index, stored in SQLite as "TABLE.NAME" (any letter case).
 // Throws EDatabaseError with the engine's message when the table is missing, and naming the
 // index when only the index is.
 std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
-                                                       const QString& index);
-
-// Compares two texts as SQLite's collation does: BINARY compares UTF-8 bytes, that is code
-// points (not UTF-16 units); NOCASE folds the ASCII letters only; RTRIM ignores trailing
-// blanks. Negative, zero or positive.
-int CompareInCollation(QStringView a, QStringView b, TKeyCollation collation);
+                                                 const QString& index);

@@ -74,7 +74,9 @@ TEST(AdsConnection, FailuresSayWhatIsWrong) {
         out.write(content);
         return path;
     };
-    const QString expected = QStringLiteral("; an SQLite database was expected.");
+    const QString expected = QStringLiteral(
+        "; an SQLite database or a PostgreSQL connection URI (postgresql://host/database) "
+        "was expected.");
     QDir(dir.path()).mkdir(QStringLiteral("folder.ADD"));
     QTemporaryDir damagedFolder;
     TTempFirm firm;

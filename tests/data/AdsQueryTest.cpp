@@ -12,7 +12,7 @@
 
 namespace {
 
-class AdsQueryTest : public ::testing::Test {
+class AdsQueryTest : public ::testing::TestWithParam<TFirmEngine> {
 protected:
     void SetUp() override {
         firm.Db.AddContact({.ClientID = QStringLiteral("O'Brien"),
@@ -23,17 +23,23 @@ protected:
         firm.Db.AddContact({.ClientID = QStringLiteral("C2"),
                             .Engagement = QStringLiteral("E1"),
                             .ReferenceNumber = QStringLiteral("8")});
+        connection.Username = QStringLiteral("ADSSYS");
+        connection.Password = TestServerPassword;
         connection.SetConnectPath(firm.DictionaryPath());
         connection.SetIsConnected(true);
     }
 
-    TTempFirm firm;
+    TTempFirm firm{GetParam()};
     TAdsConnection connection;
 };
 
 } // namespace
 
-TEST_F(AdsQueryTest, NamedParametersAreComparedAsTyped) {
+INSTANTIATE_TEST_SUITE_P(Engines, AdsQueryTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(AdsQueryTest, NamedParametersAreComparedAsTyped) {
     TAdsQuery query(connection);
     query.SetSQL({QStringLiteral("SELECT ReferenceNumber, FirstName, PrimaryContact"),
                   QStringLiteral("FROM Contact"), QStringLiteral("WHERE ClientID = :ClientID"),
@@ -60,7 +66,7 @@ TEST_F(AdsQueryTest, NamedParametersAreComparedAsTyped) {
     }
 }
 
-TEST_F(AdsQueryTest, NullReadsAsEmptyAndMissingColumnsFail) {
+TEST_P(AdsQueryTest, NullReadsAsEmptyAndMissingColumnsFail) {
     TAdsQuery query(connection);
     query.SetSQL({QStringLiteral("SELECT FirstName, PrimaryContact, 42 AS Answer, NULL AS Absent"),
                   QStringLiteral("FROM Contact WHERE ClientID = 'C2'")});
@@ -79,25 +85,30 @@ TEST_F(AdsQueryTest, NullReadsAsEmptyAndMissingColumnsFail) {
     EXPECT_FALSE(query.Eof());
 }
 
-TEST_F(AdsQueryTest, EngineErrorsReachTheCallerWithTheEngineText) {
+TEST_P(AdsQueryTest, EngineErrorsReachTheCallerWithTheEngineText) {
     TAdsQuery query(connection);
     const struct {
         QString sql;
         QString message;
+        QString serverMessage;
     } cases[] = {
-        {QStringLiteral("SELECT Options FROM Nowhere"), QStringLiteral("no such table: Nowhere")},
-        {QStringLiteral("SELECT Missing FROM Contact"), QStringLiteral("no such column: Missing")},
-        {QStringLiteral("SELECT ClientID FROM Client WHERE  "), QStringLiteral("incomplete input")},
+        {QStringLiteral("SELECT Options FROM Nowhere"), QStringLiteral("no such table: Nowhere"),
+         QStringLiteral("relation \"nowhere\" does not exist")},
+        {QStringLiteral("SELECT Missing FROM Contact"), QStringLiteral("no such column: Missing"),
+         QStringLiteral("column \"missing\" does not exist")},
+        {QStringLiteral("SELECT ClientID FROM Client WHERE  "), QStringLiteral("incomplete input"),
+         QStringLiteral("syntax error at end of input")},
     };
     for (const auto& c : cases) {
         query.SetSQL({c.sql});
-        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { query.Open(); }), c.message)
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { query.Open(); }),
+                  GetParam() == TFirmEngine::Embedded ? c.message : c.serverMessage)
             << c.sql.toStdString();
         EXPECT_FALSE(query.Active());
     }
 }
 
-TEST_F(AdsQueryTest, ChangingTheTextReplacesStatementAndParameters) {
+TEST_P(AdsQueryTest, ChangingTheTextReplacesStatementAndParameters) {
     TAdsQuery query(connection);
     query.SetSQL(
         {QStringLiteral("SELECT ReferenceNumber FROM Contact WHERE ClientID = :ClientID")});
@@ -111,7 +122,7 @@ TEST_F(AdsQueryTest, ChangingTheTextReplacesStatementAndParameters) {
     EXPECT_FALSE(query.HasField(QStringLiteral("ReferenceNumber")));
 }
 
-TEST_F(AdsQueryTest, DisconnectingReleasesStatementsAndReconnectingWorks) {
+TEST_P(AdsQueryTest, DisconnectingReleasesStatementsAndReconnectingWorks) {
     TAdsQuery query(connection);
     query.SetSQL({QStringLiteral("SELECT count(*) AS N FROM Contact")});
     query.Open();
@@ -123,7 +134,7 @@ TEST_F(AdsQueryTest, DisconnectingReleasesStatementsAndReconnectingWorks) {
     EXPECT_EQ(query.FieldByName(QStringLiteral("N")).AsInteger(), 2);
 }
 
-TEST_F(AdsQueryTest, ParametersAreNamedInAnyCaseAndOnlyAsTheStatementHoldsThem) {
+TEST_P(AdsQueryTest, ParametersAreNamedInAnyCaseAndOnlyAsTheStatementHoldsThem) {
     TAdsQuery query(connection);
     query.SetSQL({QStringLiteral("SELECT ReferenceNumber, ':Engagement' AS Text FROM Contact"),
                   QStringLiteral("WHERE ClientID = :ClientID -- or :Other"),
@@ -149,8 +160,9 @@ TEST_F(AdsQueryTest, ParametersAreNamedInAnyCaseAndOnlyAsTheStatementHoldsThem) 
     EXPECT_THROW(query.ParamByName(QStringLiteral("ClientID")), EDatabaseError);
 }
 
-TEST_F(AdsQueryTest, AnOpenQueryHoldsBackNoWriterEvenWhenItsReaderThrows) {
-    firm.Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+TEST_P(AdsQueryTest, AnOpenQueryHoldsBackNoWriterEvenWhenItsReaderThrows) {
+    if (GetParam() == TFirmEngine::Embedded)
+        firm.Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50"));
     TAdsQuery query(connection);
     query.SetSQL({QStringLiteral("SELECT ReferenceNumber FROM Contact ORDER BY ReferenceNumber")});
     query.Open();

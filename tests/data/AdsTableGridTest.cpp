@@ -23,7 +23,7 @@ private:
     QStringList events_;
 };
 
-class TableGridTest : public ::testing::Test {
+class TableGridTest : public ::testing::TestWithParam<TFirmEngine> {
 protected:
     void SetUp() override {
         firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
@@ -50,14 +50,18 @@ protected:
         return table.FieldAt(row, QStringLiteral("ClientID")).AsString();
     }
 
-    TTempFirm firm;
+    TTempFirm firm{GetParam()};
     TConnectedModule module{firm.Folder()};
     TAdsTable& clients = module->tblClients;
 };
 
 } // namespace
 
-TEST_F(TableGridTest, RowsAreReadByNumberWithoutMovingTheCurrentRow) {
+INSTANTIATE_TEST_SUITE_P(Engines, TableGridTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(TableGridTest, RowsAreReadByNumberWithoutMovingTheCurrentRow) {
     EXPECT_EQ(clients.RecordCount(), 0);
     EXPECT_EQ(clients.RecNo(), -1);
     EXPECT_THROW(clients.FieldAt(0, QStringLiteral("ClientID")), EDatabaseError);
@@ -90,7 +94,7 @@ TEST_F(TableGridTest, RowsAreReadByNumberWithoutMovingTheCurrentRow) {
     EXPECT_EQ(clients.RecNo(), -1);
 }
 
-TEST_F(TableGridTest, BookmarksOfRowsAndRowsOfBookmarksFollowOrderAndFilter) {
+TEST_P(TableGridTest, BookmarksOfRowsAndRowsOfBookmarksFollowOrderAndFilter) {
     clients.Open();
     const TBookmark cole = clients.BookmarkAt(1);
     const TBookmark baker = clients.BookmarkAt(2);
@@ -110,7 +114,7 @@ TEST_F(TableGridTest, BookmarksOfRowsAndRowsOfBookmarksFollowOrderAndFilter) {
     EXPECT_EQ(clients.RowOfBookmark(baker), -1);
 }
 
-TEST_F(TableGridTest, CalculatedFieldsOfEveryRowAreComputedOnceAtOpening) {
+TEST_P(TableGridTest, CalculatedFieldsOfEveryRowAreComputedOnceAtOpening) {
     TAdsTable table(module->AdsConn);
     table.SetTableName(QStringLiteral("CLIENT"));
     table.SetIndexName(QStringLiteral("BYNAME"));
@@ -142,7 +146,7 @@ TEST_F(TableGridTest, CalculatedFieldsOfEveryRowAreComputedOnceAtOpening) {
     EXPECT_THROW(table.FieldByName(QStringLiteral("NameSort")), EDatabaseError);
 }
 
-TEST_F(TableGridTest, ObserversHearOfOpeningClosingAndMovesButNothingWhileDisabled) {
+TEST_P(TableGridTest, ObserversHearOfOpeningClosingAndMovesButNothingWhileDisabled) {
     TRecordingObserver observer;
     clients.AddObserver(&observer);
     TBookmark second = 0;
@@ -229,7 +233,7 @@ TEST_F(TableGridTest, ObserversHearOfOpeningClosingAndMovesButNothingWhileDisabl
     }
 }
 
-TEST_F(TableGridTest, AnObserverMayRemoveItselfWhileItIsTold) {
+TEST_P(TableGridTest, AnObserverMayRemoveItselfWhileItIsTold) {
     struct TLeaving : TRecordingObserver {
         TAdsTable* table = nullptr;
         void TableOpened() override {

@@ -9,7 +9,7 @@
 
 namespace {
 
-class ClientTableTest : public ::testing::Test {
+class ClientTableTest : public ::testing::TestWithParam<TFirmEngine> {
 protected:
     void SetUp() override {
         AddClient("C3", "E1", "smith", "Smith & Co", std::nullopt);
@@ -42,12 +42,16 @@ protected:
                table.FieldByName(QStringLiteral("Engagement")).AsString();
     }
 
-    TTempFirm firm;
+    TTempFirm firm{GetParam()};
 };
 
 } // namespace
 
-TEST_F(ClientTableTest, OrdersByTheNamedIndexWithItsCollation) {
+INSTANTIATE_TEST_SUITE_P(Engines, ClientTableTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(ClientTableTest, OrdersByTheNamedIndexWithItsCollation) {
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
     clients.Open();
@@ -62,7 +66,7 @@ TEST_F(ClientTableTest, OrdersByTheNamedIndexWithItsCollation) {
                                           QStringLiteral("C1/E1")}));
 }
 
-TEST_F(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
+TEST_P(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
     clients.SetIndexName(QStringLiteral("BYNAME"));
@@ -99,7 +103,7 @@ TEST_F(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
     }
 }
 
-TEST_F(ClientTableTest, FilterShowsOnlyClientsWithoutADroppedDate) {
+TEST_P(ClientTableTest, FilterShowsOnlyClientsWithoutADroppedDate) {
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
     clients.SetFiltered(true);
@@ -112,7 +116,7 @@ TEST_F(ClientTableTest, FilterShowsOnlyClientsWithoutADroppedDate) {
     EXPECT_TRUE(clients.FindKey({QStringLiteral("C1"), QStringLiteral("E1")}));
 }
 
-TEST_F(ClientTableTest, ExactKeySearchAndBookmarks) {
+TEST_P(ClientTableTest, ExactKeySearchAndBookmarks) {
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
     clients.Open();
@@ -132,7 +136,7 @@ TEST_F(ClientTableTest, ExactKeySearchAndBookmarks) {
     EXPECT_THROW(clients.GotoBookmark(-5), EDatabaseError);
 }
 
-TEST_F(ClientTableTest, OnlyTheFieldListIsReadableByName) {
+TEST_P(ClientTableTest, OnlyTheFieldListIsReadableByName) {
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
     clients.Open();
@@ -177,7 +181,7 @@ TEST(AdsTable, DisplaySuspensionNests) {
     EXPECT_FALSE(clients.ControlsDisabled());
 }
 
-TEST_F(ClientTableTest, SearchesLandOnTheHeldRowsWhateverTheFirmProductWritesMeanwhile) {
+TEST_P(ClientTableTest, SearchesLandOnTheHeldRowsWhateverTheFirmProductWritesMeanwhile) {
     firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT"));
     AddClient("C1", "E1", "ADAMS", "Adams", std::nullopt);
     AddClient("C2", "E1", "LOWER", "Lower", std::nullopt);
@@ -201,7 +205,7 @@ TEST_F(ClientTableTest, SearchesLandOnTheHeldRowsWhateverTheFirmProductWritesMea
     EXPECT_EQ(clients.RecordCount(), 3);
 }
 
-TEST_F(ClientTableTest, SearchesCompareInTheIndexCollation) {
+TEST_P(ClientTableTest, SearchesCompareInTheIndexCollation) {
     firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT"));
     // NOCASE folds the ASCII letters only; BINARY orders by code point, so U+FF5E comes
     // before U+1F600 although its UTF-16 unit is the greater.

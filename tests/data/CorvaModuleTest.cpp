@@ -8,7 +8,17 @@
 
 #include <optional>
 
-TEST(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
+namespace {
+
+class FirmOptions : public ::testing::TestWithParam<TFirmEngine> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, FirmOptions,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
     const struct {
         const char* name;
         std::optional<QByteArray> options;
@@ -25,7 +35,7 @@ TEST(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
         {"a longer value is cut", QByteArray::fromHex("000000") + QByteArray(500, '\1'), 0, 0},
     };
     for (const auto& c : cases) {
-        TTempFirm firm;
+        TTempFirm firm(GetParam());
         firm.Db.SetFirmOptions(c.options);
         TConnectedModule module(firm.Folder());
         EXPECT_EQ(module->ProjectsEnabled, c.projects) << c.name;
@@ -33,11 +43,11 @@ TEST(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
     }
 }
 
-TEST(FirmOptions, AFirmWithoutReadableOptionsKeepsBothOn) {
+TEST_P(FirmOptions, AFirmWithoutReadableOptionsKeepsBothOn) {
     const char* damage[] = {"DROP TABLE FIRM", "DELETE FROM FIRM",
                             "ALTER TABLE FIRM RENAME COLUMN Options TO Other"};
     for (const char* statement : damage) {
-        TTempFirm firm;
+        TTempFirm firm(GetParam());
         firm.Db.SetFirmOptions(QByteArray(256, '\0'));
         firm.Db.Exec(QString::fromUtf8(statement));
         TConnectedModule module(firm.Folder());

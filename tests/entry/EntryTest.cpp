@@ -4,7 +4,9 @@
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
+#include "ThrowawayCluster.h"
 
+#include <QAbstractButton>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,10 @@
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,136 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     TTempFirm firm;
     Call(firm.Folder());
     EXPECT_EQ(answerer.Texts().size(), 3);
+}
+
+namespace {
+
+// Every item of a view's model with its check state, depth first.
+QStringList CheckedItems(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+    QStringList items;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        items.append(index.data().toString() + QLatin1Char('=') +
+                     index.data(Qt::CheckStateRole).toString());
+        items += CheckedItems(model, index);
+    }
+    return items;
+}
+
+class EngineCallTest : public EntryTest, public ::testing::WithParamInterface<TFirmEngine> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineCallTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
+    TTempFirm firm(GetParam());
+    firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
+                       .Engagement = QStringLiteral("E1"),
+                       .NameSort = QStringLiteral("ACME"),
+                       .Name1 = QStringLiteral("Acme")});
+    firm.Db.AddClient({.ClientID = QStringLiteral("C2"),
+                       .Engagement = QStringLiteral("E1"),
+                       .NameSort = QStringLiteral("OTHER"),
+                       .Name1 = QStringLiteral("Other")});
+    firm.Db.AddProject({.ClientID = QStringLiteral("C1"),
+                        .Engagement = QStringLiteral("E1"),
+                        .Project = QStringLiteral("P1"),
+                        .Name = QStringLiteral("Audit"),
+                        .InCharge = QStringLiteral("E001")});
+    firm.Db.AddTask({.ClientID = QStringLiteral("C1"),
+                     .Engagement = QStringLiteral("E1"),
+                     .Project = QStringLiteral("P1"),
+                     .TaskID = QStringLiteral("T1"),
+                     .Name = QStringLiteral("Fieldwork"),
+                     .EmpID = QStringLiteral("E001")});
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
+                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
+    QStringList selected;
+    {
+        // The buttons are pressed from the event loop, so that the boxes they show are answered.
+        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
+                selected = CheckedItems(
+                    *dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model());
+                dialog.findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+                dialog.close();
+            });
+        });
+        Call(firm.Folder());
+        EXPECT_EQ(answerer.Dialogs(), QStringList{QStringLiteral("frmSelection")});
+    }
+    // The same finds on both engines: the employee's project and task, not the other client.
+    EXPECT_EQ(selected.mid(1),
+              (QStringList{QStringLiteral("C1 - E1 Acme="), QStringLiteral("P1 - Audit=2"),
+                           QStringLiteral("T1 - Fieldwork=2")}));
+    EXPECT_TRUE(QFile::exists(QDir(local.path()).filePath(QStringLiteral("PDA/palm.dat"))));
+    QStringList loaded;
+    TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        loaded =
+            CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model());
+        dialog.close();
+    });
+    Call(firm.Folder());
+    // Below the root, whose mark the loading dialog works out anew.
+    EXPECT_EQ(loaded.mid(1), selected.mid(1));
+}
+
+TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas) {
+    // A cluster of the test's own, which it stops while the call runs.
+    TThrowawayCluster cluster(QStringLiteral("stopped"));
+    QTemporaryDir firmFolder;
+    {
+        TFirmDatabase firm = TFirmDatabase::CreateOnServer(
+            firmFolder.path(), cluster.Uri(QStringLiteral("firm")), TestServerPassword);
+        for (const QString& client : {QStringLiteral("C1"), QStringLiteral("C2")}) {
+            firm.AddClient({.ClientID = client, .Engagement = QStringLiteral("E1")});
+            firm.AddProject({.ClientID = client,
+                             .Engagement = QStringLiteral("E1"),
+                             .Project = QStringLiteral("P1"),
+                             .InCharge = QStringLiteral("E001")});
+        }
+    }
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
+                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
+    const QString palm = QDir(local.path()).filePath(QStringLiteral("PDA/palm.dat"));
+    QDir(local.path()).mkdir(QStringLiteral("PDA"));
+    {
+        QFile file(palm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the selection saved before");
+    }
+    // Nothing is saved on the way out.
+    TModalAnswerer answerer(
+        [](QMessageBox& box, qsizetype) {
+            QAbstractButton* no = box.button(QMessageBox::No);
+            if (no && box.text().startsWith(QLatin1String("Save changes")))
+                no->click();
+            else
+                box.accept();
+        },
+        [&](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
+                EXPECT_TRUE(cluster.Stop());
+                // Removing a client counts the firm's work codes anew.
+                auto* view = dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"));
+                view->setCurrentIndex(view->model()->index(0, 0, view->model()->index(0, 0)));
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationRemove"))->click();
+                dialog.close();
+            });
+        });
+    Call(firmFolder.path());
+    EXPECT_EQ(answerer.Dialogs(), QStringList{QStringLiteral("frmSelection")});
+    ASSERT_FALSE(answerer.Texts().isEmpty());
+    EXPECT_TRUE(answerer.Texts().join(QLatin1Char('\n')).contains(QLatin1String("server")))
+        << answerer.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReadAll(palm), QByteArray("the selection saved before"));
 }
 
 namespace {

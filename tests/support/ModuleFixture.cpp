@@ -1,10 +1,35 @@
 #include "ModuleFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
-TTempFirm::TTempFirm()
-    : folder_(QDir(dir_.path()).filePath(QStringLiteral("firm"))),
-      Db(TFirmDatabase::Create(folder_)) {}
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+TFirmDatabase CreateFirm(TFirmEngine engine, const QString& folder) {
+    if (engine == TFirmEngine::Embedded)
+        return TFirmDatabase::Create(folder);
+    static std::atomic<unsigned> counter{0};
+    const QString database =
+        QStringLiteral("firm_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    return TFirmDatabase::CreateOnServer(folder, TestServerUri(database), TestServerPassword);
+}
+
+} // namespace
+
+QString TestServerUri(const QString& database) {
+    const QString socketFolder = qEnvironmentVariable("PDASELECT_TEST_SERVER");
+    if (socketFolder.isEmpty())
+        throw std::runtime_error("PDASELECT_TEST_SERVER names no PostgreSQL socket folder; run "
+                                 "the tests through CTest, which starts the server");
+    return QStringLiteral("postgresql:///%1?host=%2").arg(database, socketFolder);
+}
+
+TTempFirm::TTempFirm(TFirmEngine engine)
+    : folder_(QDir(dir_.path()).filePath(QStringLiteral("firm"))), Db(CreateFirm(engine, folder_)) {
+}
 
 QString TTempFirm::DictionaryPath() const {
     return QDir(folder_).filePath(TFirmDatabase::FileName());
@@ -12,6 +37,7 @@ QString TTempFirm::DictionaryPath() const {
 
 TConnectedModule::TConnectedModule(const QString& firmFolder)
     : module_(std::make_unique<TCorvaModule>()) {
+    module_->AdsConn.Password = TestServerPassword;
     module_->AdsConn.SetConnectPath(QDir(firmFolder).filePath(TFirmDatabase::FileName()));
     module_->AdsConn.SetIsConnected(true);
     module_->GetFirmOptions();

@@ -1,5 +1,6 @@
 // Main of every test binary: a headless QApplication and settings of the process's own,
-// so that no test reads or writes the user's real Ledgrove settings.
+// so that no test reads or writes the user's real Ledgrove settings; the suite's PostgreSQL
+// server, which CTest starts, unless the environment names another.
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("PDASELECT_TEST_SERVER"))
+        qputenv("PDASELECT_TEST_SERVER", PDASELECT_TEST_SERVER);
     QTemporaryDir settingsDir;
     qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());

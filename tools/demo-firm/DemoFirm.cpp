@@ -221,7 +221,11 @@ class TDemoFirmGenerator {
 public:
     TDemoFirmGenerator(const QString& folder, const TDemoFirmOptions& options)
         : options_(options), today_(options.Today.isValid() ? options.Today : QDate::currentDate()),
-          random_(options.Seed), db_(TFirmDatabase::Create(folder)) {}
+          random_(options.Seed),
+          db_(options.ServerUri.isEmpty() ? TFirmDatabase::Create(folder)
+                                          : TFirmDatabase::CreateOnServer(folder, options.ServerUri,
+                                                                          options.ServerPassword)) {
+    }
 
     void Generate() {
         db_.BeginBulk();

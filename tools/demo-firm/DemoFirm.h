@@ -12,11 +12,16 @@ struct TDemoFirmOptions {
     QDate Today;
     // The employee whose appointments, projects and tasks the demo is arranged around.
     QString DemoEmpID = QStringLiteral("E001");
+    // A PostgreSQL database URI: the firm goes there, with the role "ADSSYS" of this password,
+    // and the folder's "Ledgrove.ADD" points at it. Empty: the folder holds the SQLite file.
+    QString ServerUri;
+    QString ServerPassword;
 };
 
 constexpr int MaxDemoFirmClients = 1000000;
 
-// Writes a new demo firm database ("Ledgrove.ADD") into the folder, replacing one that is there.
+// Writes a new demo firm database ("Ledgrove.ADD") into the folder, or onto the server with a
+// pointer in the folder, replacing one that is there.
 // Throws std::invalid_argument for options out of range and std::runtime_error when the
 // database cannot be written.
 void GenerateDemoFirm(const QString& folder, const TDemoFirmOptions& options);

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 #include <exception>
@@ -35,6 +36,16 @@ struct TCommandLine {
                              QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption EmpID{QStringLiteral("emp-id"), QStringLiteral("The demo employee's ID."),
                              QStringLiteral("ID"), TDemoFirmOptions{}.DemoEmpID};
+    QCommandLineOption Server{
+        QStringLiteral("server"),
+        QStringLiteral("A PostgreSQL database URI (postgresql://host/dbname): the firm is "
+                       "written there, by the superuser postgres, and Ledgrove.ADD points at it."),
+        QStringLiteral("URI")};
+    QCommandLineOption PasswordFile{
+        QStringLiteral("password-file"),
+        QStringLiteral("With --server: the file whose first line is the password of the "
+                       "role ADSSYS."),
+        QStringLiteral("F")};
 
     TCommandLine() {
         Parser.setApplicationDescription(QStringLiteral(
@@ -42,7 +53,7 @@ struct TCommandLine {
             "clients, their contacts, projects and tasks, work codes, the demo "
             "employee's appointments, custom client fields and the firm options."));
         Parser.addHelpOption();
-        Parser.addOptions({Folder, Clients, Seed, Today, EmpID});
+        Parser.addOptions({Folder, Clients, Seed, Today, EmpID, Server, PasswordFile});
     }
 
     // Throws std::invalid_argument with a text that names the option.
@@ -64,6 +75,15 @@ struct TCommandLine {
                 throw std::invalid_argument("--today needs a date written YYYY-MM-DD.");
         }
         options.DemoEmpID = Parser.value(EmpID);
+        options.ServerUri = Parser.value(Server);
+        if (Parser.isSet(PasswordFile) != Parser.isSet(Server))
+            throw std::invalid_argument("--server and --password-file go together.");
+        if (Parser.isSet(PasswordFile)) {
+            QFile file(Parser.value(PasswordFile));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::invalid_argument("--password-file cannot be read.");
+            options.ServerPassword = QString::fromUtf8(file.readLine()).trimmed();
+        }
         return options;
     }
 };

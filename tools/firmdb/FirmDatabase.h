@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct pg_conn;
+
 // Rows of the firm database's tables. Text left empty is stored as NULL unless a row says
 // otherwise, as the host product leaves unset text.
 struct TClientRow {
@@ -94,6 +96,13 @@ class TFirmDatabase {
 public:
     // Creates the folder when needed and a new, empty database in it (replacing an old one).
     static TFirmDatabase Create(const QString& folder);
+    // A new, empty database on a PostgreSQL server (replacing an old one of the name that
+    // serverUri gives), created by adminUser: the C collation, the schema, the named indexes, a
+    // SELECT-only role "ADSSYS" with the password and no large-object functions that write.
+    // The folder's "Ledgrove.ADD" points at it with serverUri. Throws std::runtime_error.
+    static TFirmDatabase CreateOnServer(const QString& folder, const QString& serverUri,
+                                        const QString& password,
+                                        const QString& adminUser = QStringLiteral("postgres"));
     ~TFirmDatabase();
     TFirmDatabase(TFirmDatabase&& other) noexcept;
     TFirmDatabase& operator=(TFirmDatabase&&) = delete;
@@ -120,6 +129,9 @@ public:
 
     // Any other statement, for cases the rows above do not cover (a missing table, odd data).
     void Exec(const QString& sql);
+    // A statement's rows as text, on a server's database.
+    using TTextRows = QList<QStringList>;
+    TTextRows QueryOnServer(const QString& sql);
 
     // Bulk loading: everything between the two goes to the file in one transaction.
     void BeginBulk();
@@ -127,10 +139,14 @@ public:
 
 private:
     explicit TFirmDatabase(QString path);
+    TFirmDatabase(QString path, pg_conn* server);
+    static QString QuotedName(const QString& identifier);
     void Insert(const QString& table, const QVariantList& values);
+    void ExecOnServer(const QString& sql, const QVariantList& values = {});
 
     QString path_;
     QString connectionName_;
     QStringList customFields_;
     QHash<QString, QSqlQuery> inserts_;
+    pg_conn* server_ = nullptr;
 };

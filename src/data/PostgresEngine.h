@@ -1,0 +1,86 @@
+#pragma once
+
+// Everything the engine layer knows of PostgreSQL, the firm's server: the pointer file that
+// names the server, the read-only session through libpq, statements prepared on the server,
+// where a table's named index is found and how its columns compare.
+
+#include "EngineIndex.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+
+// The connection URI that a pointer file names: its first line that is neither blank nor a
+// "#" comment, when that is a postgresql:// or postgres:// URI; nullopt for anything else, which
+// the embedded engine then describes.
+std::optional<QString> ReadServerPointer(const QString& path);
+
+// A result read whole: row r's column c at Values[r * Columns.size() + c]. NULL text is a
+// null QString, bytea its bytes, booleans 0 and 1, whole numbers qint64.
+struct TEngineRows {
+    QStringList Columns;
+    std::vector<QVariant> Values;
+    qsizetype RowCount = 0;
+};
+
+class TPostgresServer;
+
+// A statement prepared once on the server and run with its parameters as text. Goes with the
+// session that prepared it.
+class TPostgresStatement {
+public:
+    TPostgresStatement(TPostgresServer& server, const QString& sql);
+    ~TPostgresStatement();
+    TPostgresStatement(const TPostgresStatement&) = delete;
+    TPostgresStatement& operator=(const TPostgresStatement&) = delete;
+
+    // Throws EDatabaseError with the server's message.
+    TEngineRows Run(const std::vector<QString>& params);
+
+private:
+    TPostgresServer& server_;
+    QByteArray name_;
+};
+
+// One read-only session on the server as the user "ADSSYS".
+class TPostgresServer {
+public:
+    // Throws EDatabaseError with the server's message (never the password), or refusing a
+    // URI that carries a user name or password of its own.
+    TPostgresServer(const QString& uri, const QString& user, const QString& password);
+    ~TPostgresServer();
+    TPostgresServer(const TPostgresServer&) = delete;
+    TPostgresServer& operator=(const TPostgresServer&) = delete;
+
+    // One command through the extended protocol, which refuses several; throws EDatabaseError.
+    TEngineRows Exec(const QString& sql, const std::vector<QString>& params = {});
+
+    // Identifiers as the server folds unquoted ones, quoted.
+    static QString QuotedName(const QString& identifier);
+
+    std::vector<TIndexColumn> ReadIndexColumns(const QString& table, const QString& index);
+    // An expression that names a row of the table for as long as its key does: the columns of
+    // the table's primary index when it has one, else the row's place.
+    QString RowIdentity(const QString& table);
+    // A table's bookmarks by row identity, kept for the session so that the same row has the
+    // same bookmark on every reading; a new identity takes the next number.
+    QHash<QString, qint64>& BookmarksOf(const QString& table);
+
+private:
+    friend class TPostgresStatement;
+    QByteArray NextStatementName();
+    [[noreturn]] void Fail() const;
+
+    pg_conn* connection_ = nullptr;
+    bool defaultCollationIsC_ = false;
+    unsigned statementCount_ = 0;
+    QHash<QString, QString> rowIdentities_;
+    QHash<QString, QHash<QString, qint64>> bookmarks_;
+};
