@@ -88,19 +88,7 @@ protected:
         Click(dialog, "btnSave");
     }
 
-    // The tree as lines: level-indented text with [x] checked, [ ] unchecked, [-] grey.
-    static QStringList Lines(TCheckTree& tree) {
-        QStringList lines;
-        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-            QString box;
-            if (node->ShowCheckbox())
-                box = node->Grayed()    ? QStringLiteral("[-] ")
-                      : node->Checked() ? QStringLiteral("[x] ")
-                                        : QStringLiteral("[ ] ");
-            lines.append(QString(node->Level() * 2, QLatin1Char(' ')) + box + node->Text());
-        }
-        return lines;
-    }
+    static QStringList Lines(TCheckTree& tree) { return TreeLines(tree); }
     static TCheckTreeNode* Node(TCheckTree& tree, const QString& text) {
         for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
             if (node->Text() == text)

@@ -85,3 +85,16 @@ QString SelectionFixture::LabelText(const TfrmSelection& dialog, const char* nam
 void SelectionFixture::Click(const TfrmSelection& dialog, const char* name) {
     QTest::mouseClick(Button(dialog, name), Qt::LeftButton);
 }
+
+QStringList TreeLines(const TCheckTree& tree, const QString& (TCheckTreeNode::*label)() const) {
+    QStringList lines;
+    for (const TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        QString box;
+        if (node->ShowCheckbox())
+            box = node->Grayed()    ? QStringLiteral("[-] ")
+                  : node->Checked() ? QStringLiteral("[x] ")
+                                    : QStringLiteral("[ ] ");
+        lines.append(QString(node->Level() * 2, QLatin1Char(' ')) + box + (node->*label)());
+    }
+    return lines;
+}

@@ -39,18 +39,9 @@ protected:
     }
 };
 
-// The tree as lines: level-indented text with [x] checked, [ ] unchecked, [-] grey.
+// The tree as lines, each node by its key.
 QStringList Lines(TCheckTree& tree) {
-    QStringList lines;
-    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-        QString box;
-        if (node->ShowCheckbox())
-            box = node->Grayed()    ? QStringLiteral("[-] ")
-                  : node->Checked() ? QStringLiteral("[x] ")
-                                    : QStringLiteral("[ ] ");
-        lines.append(QString(node->Level() * 2, QLatin1Char(' ')) + box + node->Key1());
-    }
-    return lines;
+    return TreeLines(tree, &TCheckTreeNode::Key1);
 }
 
 } // namespace
