@@ -23,8 +23,6 @@ public:
     // "zebpdate.chm" in the folder of the process's program (the host, not this library).
     static QString HostHelpFile();
 
-    const QString& HelpFile() const { return helpFile_; }
-
 private:
     void ShowTopic(int context);
 

@@ -23,7 +23,6 @@ public:
 
     // Shows the table; the grid holds it until it is given another one or is freed.
     void SetTable(TAdsTable& table, const QList<TLookupColumn>& columns);
-    TLookupGridModel* Model() const { return model_.get(); }
 
     void SetSeveralRows(bool several);
     void SetRowIndicator(bool shown);

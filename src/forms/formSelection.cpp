@@ -45,17 +45,11 @@ constexpr int ValidationSectionBytes = 806;
 constexpr int WorkcodeBytes = 74;
 constexpr int CheckedContactEntryBytes = 1000;
 
-// Sets a flag for the guard's lifetime.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagScope() { flag_ = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
+// Sets the flag for the returned guard's lifetime.
+[[nodiscard]] auto FlagScope(bool& flag) {
+    flag = true;
+    return qScopeGuard([&flag] { flag = false; });
+}
 
 bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
@@ -400,7 +394,7 @@ void TfrmSelection::btnValidationAutoSelectClick() {
     TCheckTree& tree = ValidationTree();
     const int nodeCount = tree.Count();
     {
-        TFlagScope busy(Busy);
+        const auto busy = FlagScope(Busy);
         TTreeUpdate update(tree);
         Discarding([&] {
             TReadTransaction snapshot(CorvaModule->AdsConn);
@@ -453,7 +447,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
-        TFlagScope busy(Busy);
+        const auto busy = FlagScope(Busy);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
