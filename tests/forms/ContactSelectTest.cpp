@@ -308,9 +308,12 @@ TEST_F(ContactSelectLookup, ACancelledLookupChangesNothingAndTheFocusStays) {
             TLookupAnswer cancel(firm.Module().tblOffice, "OfficeID");
             Edit(name).Button()->trigger();
             EXPECT_EQ(cancel.Dialogs(), QStringList{QStringLiteral("frmOfficeLookup")});
-            // As the window system gives the dialog its activation back.
-            dialog.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            // As the window system gives the dialog its activation back; asked again until it
+            // comes, since a request made while the lookup is still going is refused.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog.activateWindow();
+                return QApplication::activeWindow() == &dialog;
+            }));
             EXPECT_TRUE(Edit("txtOfficeStart").text().isEmpty());
             EXPECT_EQ(Edit("txtOfficeStop").text(), QStringLiteral("BOS"));
             EXPECT_EQ(dialog.focusWidget(), &Edit(name));
