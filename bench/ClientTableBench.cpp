@@ -62,8 +62,8 @@ void ServerClientTableOpenFloor(benchmark::State& state) {
     const QString sql = QStringLiteral(
         "SELECT ROW(\"clientid\", \"engagement\")::text, \"clientid\", \"engagement\", "
         "\"namesort\", \"name1\", \"name2\" FROM \"client\" WHERE \"droppeddate\" IS NULL "
-        "ORDER BY fold_ascii_letters(\"namesort\") COLLATE \"C\", \"clientid\" COLLATE \"C\", "
-        "\"engagement\" COLLATE \"C\", ctid");
+        "ORDER BY fold_ascii_letters(\"namesort\") COLLATE \"C\" NULLS FIRST, \"clientid\" "
+        "COLLATE \"C\" NULLS FIRST, \"engagement\" COLLATE \"C\" NULLS FIRST, ctid");
     for (auto _ : state) {
         const TEngineRows rows = server.Exec(sql);
         benchmark::DoNotOptimize(rows.RowCount);

@@ -9,7 +9,8 @@
 // parameter in the text becomes "?". Names that differ only in letter case are one parameter.
 struct TPositionalStatement {
     QString Text;
-    // The same with each parameter as "$n", n its place in Names from 1, for a server.
+    // The same as a server runs it: each parameter as "$n", n its place in Names from 1, and the
+    // statement's ORDER BY putting NULLs where the embedded engine puts them.
     QString NumberedText;
     // Each parameter once, spelled as where it first appears.
     QStringList Names;

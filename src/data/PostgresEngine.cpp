@@ -322,7 +322,8 @@ std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table
                  ? QLatin1String("fold_ascii_letters(") + term + QLatin1String(")")
                  : term) +
             (column.CollationName.isEmpty() ? QString() : QStringLiteral(" COLLATE \"C\"")) +
-            (column.Descending ? QLatin1String(" DESC") : QLatin1String(""));
+            // NULLs where the embedded engine orders them, below every value.
+            (column.Descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" NULLS FIRST"));
         columns.push_back(std::move(column));
     }
     return columns;

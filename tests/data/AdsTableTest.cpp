@@ -17,6 +17,8 @@ protected:
         AddClient("C1", "E1", "SMYTHE", "Smythe", QStringLiteral("2020-01-31"));
         AddClient("c1", "E1", "Baker", "Baker", std::nullopt);
         AddClient("C2", "E1", "SMITH", "Smith", std::nullopt);
+        // A client without a sort name stands before every name, as NULLs sort first.
+        AddClient("C4", "E1", nullptr, "Nameless", std::nullopt);
     }
 
     void AddClient(const char* id, const char* engagement, const char* nameSort, const char* name1,
@@ -57,13 +59,13 @@ TEST_P(ClientTableTest, OrdersByTheNamedIndexWithItsCollation) {
     clients.Open();
     EXPECT_EQ(Keys(clients), (QStringList{QStringLiteral("C1/E1"), QStringLiteral("C1/E2"),
                                           QStringLiteral("C2/E1"), QStringLiteral("C3/E1"),
-                                          QStringLiteral("c1/E1")}));
+                                          QStringLiteral("C4/E1"), QStringLiteral("c1/E1")}));
     clients.SetIndexName(QStringLiteral("byname"));
     EXPECT_TRUE(clients.Active());
     // NameSort folds case; ties go by client ID and engagement.
-    EXPECT_EQ(Keys(clients), (QStringList{QStringLiteral("C1/E2"), QStringLiteral("c1/E1"),
-                                          QStringLiteral("C2/E1"), QStringLiteral("C3/E1"),
-                                          QStringLiteral("C1/E1")}));
+    EXPECT_EQ(Keys(clients), (QStringList{QStringLiteral("C4/E1"), QStringLiteral("C1/E2"),
+                                          QStringLiteral("c1/E1"), QStringLiteral("C2/E1"),
+                                          QStringLiteral("C3/E1"), QStringLiteral("C1/E1")}));
 }
 
 TEST_P(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
@@ -80,7 +82,8 @@ TEST_P(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
         {QStringLiteral("smy"), QStringLiteral("C1/E1")},
         {QStringLiteral("b"), QStringLiteral("c1/E1")},
         {QStringLiteral("zzz"), QStringLiteral("C1/E1")},
-        {QString(), QStringLiteral("C1/E2")},
+        {QString(), QStringLiteral("C4/E1")},
+        {QStringLiteral("a"), QStringLiteral("C1/E2")},
     };
     for (const auto& c : byName) {
         clients.FindNearest(c.text);
@@ -93,7 +96,8 @@ TEST_P(ClientTableTest, NearestKeySearchLandsOnTheFirstRowNotBelowTheText) {
     } byId[] = {
         {QStringLiteral("C2"), QStringLiteral("C2/E1")},
         {QStringLiteral("C"), QStringLiteral("C1/E1")},
-        {QStringLiteral("C4"), QStringLiteral("c1/E1")},
+        {QStringLiteral("C4"), QStringLiteral("C4/E1")},
+        {QStringLiteral("C5"), QStringLiteral("c1/E1")},
         // The ID index compares exactly: lower case sorts after every upper-case ID.
         {QStringLiteral("c"), QStringLiteral("c1/E1")},
     };
@@ -109,10 +113,11 @@ TEST_P(ClientTableTest, FilterShowsOnlyClientsWithoutADroppedDate) {
     clients.SetFiltered(true);
     clients.Open();
     EXPECT_EQ(Keys(clients), (QStringList{QStringLiteral("C1/E2"), QStringLiteral("C2/E1"),
-                                          QStringLiteral("C3/E1"), QStringLiteral("c1/E1")}));
+                                          QStringLiteral("C3/E1"), QStringLiteral("C4/E1"),
+                                          QStringLiteral("c1/E1")}));
     EXPECT_FALSE(clients.FindKey({QStringLiteral("C1"), QStringLiteral("E1")}));
     clients.SetFiltered(false);
-    EXPECT_EQ(clients.RecordCount(), 5);
+    EXPECT_EQ(clients.RecordCount(), 6);
     EXPECT_TRUE(clients.FindKey({QStringLiteral("C1"), QStringLiteral("E1")}));
 }
 

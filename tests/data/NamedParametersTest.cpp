@@ -39,3 +39,30 @@ TEST(NamedParameters, BecomePositionalOutsideLiteralsIdentifiersAndComments) {
         EXPECT_EQ(statement.Placeholders, c.placeholders) << c.sql.toStdString();
     }
 }
+
+TEST(NamedParameters, TheServerTextOrdersNullsAsTheEmbeddedEngine) {
+    const struct {
+        QString sql;
+        QString serverText;
+    } cases[] = {
+        {QStringLiteral("SELECT a FROM t WHERE c = :C ORDER BY a, b DESC, f(c, d) ASC"),
+         QStringLiteral("SELECT a FROM t WHERE c = $1 ORDER BY a NULLS FIRST, b DESC NULLS LAST, "
+                        "f(c, d) ASC NULLS FIRST")},
+        {QStringLiteral("SELECT a FROM t\nORDER BY a COLLATE \"C\"  -- by a\n LIMIT 3"),
+         QStringLiteral(
+             "SELECT a FROM t\nORDER BY a COLLATE \"C\" NULLS FIRST  -- by a\n LIMIT 3")},
+        {QStringLiteral("SELECT a FROM t order   by t.a nulls last, :P;"),
+         QStringLiteral("SELECT a FROM t order   by t.a nulls last, $1 NULLS FIRST;")},
+        // Ordering inside parentheses and words in quotes are no sort keys of the statement.
+        {QStringLiteral("SELECT string_agg(a, ',' ORDER BY a) FROM (SELECT a FROM t ORDER BY a) s"),
+         QStringLiteral(
+             "SELECT string_agg(a, ',' ORDER BY a) FROM (SELECT a FROM t ORDER BY a) s")},
+        {QStringLiteral("SELECT 'ORDER BY a' FROM t WHERE (x) ORDER BY (a + 1) DESC"),
+         QStringLiteral("SELECT 'ORDER BY a' FROM t WHERE (x) ORDER BY (a + 1) DESC NULLS LAST")},
+        {QStringLiteral("SELECT COUNT(*) AS NumRows FROM t"),
+         QStringLiteral("SELECT COUNT(*) AS NumRows FROM t")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToPositionalStatement(c.sql).NumberedText.toStdString(),
+                  c.serverText.toStdString());
+}
