@@ -150,8 +150,14 @@ TEST_P(ClientTableTest, OnlyTheFieldListIsReadableByName) {
     EXPECT_THROW(clients.FieldByName(QStringLiteral("DroppedDate")), EDatabaseError);
 }
 
-TEST(AdsTable, KeywordTableNamesAndMissingObjects) {
-    TTempFirm firm;
+class EngineTableTest : public ::testing::TestWithParam<TFirmEngine> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTableTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(EngineTableTest, KeywordTableNamesAndMissingObjects) {
+    TTempFirm firm(GetParam());
     firm.Db.AddGroup({.GroupID = QStringLiteral("G2"), .Name = QStringLiteral("beta")});
     firm.Db.AddGroup({.GroupID = QStringLiteral("G1"), .Name = QStringLiteral("Alpha")});
     TConnectedModule module(firm.Folder());
@@ -164,14 +170,15 @@ TEST(AdsTable, KeywordTableNamesAndMissingObjects) {
     groups.SetIndexName(QStringLiteral("NOSUCH"));
     EXPECT_TRUE(
         ThrownMessage<EDatabaseError>([&] { groups.Open(); }).contains(QStringLiteral("NOSUCH")));
+    // A missing table is the table's fault, not its index's, in the engine's own words.
+    const QString noTable = GetParam() == TFirmEngine::Embedded
+                                ? QStringLiteral("no such table: NOWHERE")
+                                : QStringLiteral("relation \"nowhere\" does not exist");
     TAdsTable missing(module->AdsConn);
     missing.SetTableName(QStringLiteral("NOWHERE"));
-    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
-              QStringLiteral("no such table: NOWHERE"));
-    // A missing table is the table's fault, not its index's.
+    EXPECT_TRUE(ThrownMessage<EDatabaseError>([&] { missing.Open(); }).startsWith(noTable));
     missing.SetIndexName(QStringLiteral("PRIMARY"));
-    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { missing.Open(); }),
-              QStringLiteral("no such table: NOWHERE"));
+    EXPECT_TRUE(ThrownMessage<EDatabaseError>([&] { missing.Open(); }).startsWith(noTable));
 }
 
 TEST(AdsTable, DisplaySuspensionNests) {
@@ -223,6 +230,15 @@ TEST_P(ClientTableTest, SearchesCompareInTheIndexCollation) {
     AddClient("\U0001F6001", "E1", "\U0001F600", "", std::nullopt);
     TConnectedModule module(firm.Folder());
     TAdsTable& clients = module->tblClients;
+    const QStringList byId{QStringLiteral("C1/E1"),         QStringLiteral("C2/E1"),
+                           QStringLiteral("C3/E1"),         QStringLiteral("C4/E1"),
+                           QStringLiteral("C5/E1"),         QStringLiteral("\uff5e1/E1"),
+                           QStringLiteral("\U0001F6001/E1")};
+    clients.Open();
+    EXPECT_EQ(Keys(clients), byId);
+    // Folded, "Zeta" follows "_under" and "apple", as the IDs do; unfolded it would lead.
+    clients.SetIndexName(QStringLiteral("BYNAME"));
+    EXPECT_EQ(Keys(clients), byId);
     const struct {
         const char* index;
         QStringList key;

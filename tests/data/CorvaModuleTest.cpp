@@ -10,15 +10,15 @@
 
 namespace {
 
-class FirmOptions : public ::testing::TestWithParam<TFirmEngine> {};
+class DataModule : public ::testing::TestWithParam<TFirmEngine> {};
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Engines, FirmOptions,
+INSTANTIATE_TEST_SUITE_P(Engines, DataModule,
                          ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
                          ::testing::PrintToStringParamName());
 
-TEST_P(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
+TEST_P(DataModule, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
     const struct {
         const char* name;
         std::optional<QByteArray> options;
@@ -43,7 +43,7 @@ TEST_P(FirmOptions, ProjectAndTaskFlagsComeFromBytesOneAndTwo) {
     }
 }
 
-TEST_P(FirmOptions, AFirmWithoutReadableOptionsKeepsBothOn) {
+TEST_P(DataModule, AFirmWithoutReadableOptionsKeepsBothOn) {
     const char* damage[] = {"DROP TABLE FIRM", "DELETE FROM FIRM",
                             "ALTER TABLE FIRM RENAME COLUMN Options TO Other"};
     for (const char* statement : damage) {
@@ -57,12 +57,14 @@ TEST_P(FirmOptions, AFirmWithoutReadableOptionsKeepsBothOn) {
     }
 }
 
-TEST(CorvaModule, CalculatedClientName) {
-    TTempFirm firm;
+TEST_P(DataModule, CalculatedClientNameJoinsBothNamesAndCutsBetweenCharacters) {
+    TTempFirm firm(GetParam());
     const QString long45 = QString(45, QLatin1Char('x'));
     const auto a = [](int count) {
         return QString(count, QLatin1Char('a'));
     };
+    // Each name fits its 45-character column; joined, the cut at 90 falls inside the second.
+    const QString first = a(45) + QStringLiteral(" - ");
     const struct {
         QString id, name1, name2, name;
     } cases[] = {
@@ -73,11 +75,12 @@ TEST(CorvaModule, CalculatedClientName) {
         {QStringLiteral("D"), long45, long45,
          QString(long45 + QStringLiteral(" - ") + long45).left(90)},
         // The cut never splits a character: a surrogate pair, a letter and its accent, a flag.
-        {QStringLiteral("E"), a(89) + QStringLiteral("\U0001F600\U0001F600"), QString(), a(89)},
-        {QStringLiteral("F"), a(88) + QStringLiteral("\U0001F600b"), QString(),
-         a(88) + QStringLiteral("\U0001F600")},
-        {QStringLiteral("G"), a(89) + QStringLiteral("e\u0301x"), QString(), a(89)},
-        {QStringLiteral("H"), a(87) + QStringLiteral("\U0001F1E9\U0001F1EAx"), QString(), a(87)},
+        {QStringLiteral("E"), a(45), a(41) + QStringLiteral("\U0001F600\U0001F600"), first + a(41)},
+        {QStringLiteral("F"), a(45), a(40) + QStringLiteral("\U0001F600b"),
+         first + a(40) + QStringLiteral("\U0001F600")},
+        {QStringLiteral("G"), a(45), a(41) + QStringLiteral("e\u0301x"), first + a(41)},
+        {QStringLiteral("H"), a(45), a(39) + QStringLiteral("\U0001F1E9\U0001F1EAx"),
+         first + a(39)},
     };
     for (const auto& c : cases)
         firm.Db.AddClient({.ClientID = c.id,

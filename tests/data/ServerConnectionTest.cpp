@@ -214,3 +214,38 @@ TEST_F(ServerConnectionTest, TheRoleMaySelectOnly) {
               QStringLiteral("permission denied for table task"));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM Task")), QStringLiteral("1"));
 }
+
+TEST_F(ServerConnectionTest, WithoutATimeoutOfItsOwnTheUriGetsTenSeconds) {
+    const TSilentServer silent;
+    WritePointer(QStringLiteral("postgresql://127.0.0.1:%1/firm").arg(silent.Port()).toUtf8());
+    const QString message = ConnectFailure();
+    EXPECT_TRUE(message.contains(QLatin1String("timeout"))) << message.toStdString();
+    EXPECT_FALSE(connection.IsConnected());
+}
+
+TEST_F(ServerConnectionTest, AnIndexTheLibraryCannotSearchIsRefusedWhenTheTableOpens) {
+    const struct {
+        const char* definition;
+        const char* message;
+    } cases[] = {
+        {"(namesort COLLATE \"und-x-icu\")",
+         "Index 'BYNAME' of table 'CLIENT' uses the collation und-x-icu, which cannot be "
+         "searched."},
+        {"(lower(namesort))",
+         "Index 'BYNAME' of table 'CLIENT' orders by an expression, which cannot be searched."},
+        {"(fold_ascii_letters(namesort) COLLATE \"und-x-icu\")",
+         "Index 'BYNAME' of table 'CLIENT' uses the collation und-x-icu, which cannot be "
+         "searched."},
+    };
+    for (const auto& c : cases) {
+        firm.Db.Exec(QStringLiteral("DROP INDEX \"CLIENT.BYNAME\""));
+        firm.Db.Exec(QStringLiteral("CREATE INDEX \"CLIENT.BYNAME\" ON client ") +
+                     QString::fromUtf8(c.definition));
+        TConnectedModule module(firm.Folder());
+        module->tblClients.SetIndexName(QStringLiteral("BYNAME"));
+        EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { module->tblClients.Open(); }),
+                  QString::fromUtf8(c.message))
+            << c.definition;
+        EXPECT_FALSE(module->tblClients.Active());
+    }
+}
