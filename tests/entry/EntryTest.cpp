@@ -1,5 +1,6 @@
 // The export as a host reaches it: the real shared library, loaded at run time.
 #include "CallLifecycle.h"
+#include "DemoFirm.h"
 #include "FirmDatabase.h"
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
@@ -7,6 +8,7 @@
 #include "ThrowawayCluster.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,14 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -253,6 +257,82 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     Call(firm.Folder());
     // Below the root, whose mark the loading dialog works out anew.
     EXPECT_EQ(loaded.mid(1), selected.mid(1));
+}
+
+// What a call on the demo firm selects: Auto Select on both tabs (all clients for the contacts),
+// saved; then what the next call loads. Each as both trees' items with their marks.
+struct TDemoSelection {
+    QStringList Selected;
+    QStringList Loaded;
+    QStringList Messages;
+};
+
+TDemoSelection SelectOnDemoFirm(const std::function<void()>& call) {
+    const auto trees = [](const QDialog& dialog) {
+        return CheckedItems(
+                   *dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model()) +
+               CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvContacts"))->model());
+    };
+    TDemoSelection selection;
+    {
+        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("frmContactSelect")) {
+                dialog.findChild<QRadioButton*>(QStringLiteral("rbSelectAll"))->setChecked(true);
+                dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+                return;
+            }
+            QTimer::singleShot(0, &dialog, [&] {
+                dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
+                dialog.findChild<QPushButton*>(QStringLiteral("btnContactsAutoSelect"))->click();
+                selection.Selected = trees(dialog);
+                dialog.findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+                dialog.close();
+            });
+        });
+        call();
+        selection.Messages = answerer.Texts();
+    }
+    TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        selection.Loaded = trees(dialog);
+        dialog.close();
+    });
+    call();
+    return selection;
+}
+
+TEST_F(EntryTest, TheSameFirmOnEitherEngineGivesTheSameSelection) {
+    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
+                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
+                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
+    // The demo firm, arranged around today's week as the call's Auto Select reads it.
+    TDemoFirmOptions options{.Clients = 120, .Seed = 11, .Today = QDate::currentDate()};
+    QTemporaryDir embedded;
+    GenerateDemoFirm(embedded.path(), options);
+    options.ServerUri =
+        TestServerUri(QStringLiteral("demo_%1_both").arg(QCoreApplication::applicationPid()));
+    options.ServerPassword = TestServerPassword;
+    QTemporaryDir server;
+    GenerateDemoFirm(server.path(), options);
+
+    const TDemoSelection onFile = SelectOnDemoFirm([&] { Call(embedded.path()); });
+    const TDemoSelection onServer = SelectOnDemoFirm([&] { Call(server.path()); });
+    // The demo's week finds projects and tasks, and every client comes with its contacts.
+    ASSERT_GT(onFile.Selected.size(), 120 * 3);
+    const auto lines = [](const QStringList& items) {
+        return items.join(QLatin1Char('\n')).toStdString();
+    };
+    EXPECT_EQ(lines(onServer.Selected), lines(onFile.Selected));
+    EXPECT_EQ(onServer.Messages, onFile.Messages);
+    // The marks of the validation root and of the fixed contact nodes are worked out anew by
+    // the loading dialog; all else reads back as it was saved.
+    const auto stored = [](QStringList items) {
+        for (QString& item : items)
+            if (item.startsWith(QLatin1String("All ")))
+                item = item.section(QLatin1Char('='), 0, 0);
+        return items;
+    };
+    EXPECT_EQ(lines(stored(onFile.Loaded)), lines(stored(onFile.Selected)));
+    EXPECT_EQ(lines(onServer.Loaded), lines(onFile.Loaded));
 }
 
 TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas) {
