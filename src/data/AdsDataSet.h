@@ -2,9 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 class TAdsConnection;
+
+// Field names match without regard to case. Names of different lengths never do, which spares
+// most comparisons the case folding.
+inline bool SameFieldName(QStringView a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // One field value of the current row. NULL reads as the empty string, 0 or no bytes.
 class TField {

@@ -108,7 +108,7 @@ int TAdsQuery::ColumnIndex(const QString& name) const {
     if (!active_)
         return -1;
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameFieldName(columns_.at(i), name))
             return i;
     return -1;
 }

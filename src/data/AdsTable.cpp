@@ -12,7 +12,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <iterator>
 
 // How one engine names things in a table's statement.
 struct TStatementNames {
@@ -106,7 +105,7 @@ void TAdsTable::AddCalcField(const QString& name, int size) {
 
 void TAdsTable::SetCalcField(const QString& name, const QString& value) {
     for (size_t i = 0; i < calcFields_.size(); ++i)
-        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameFieldName(calcFields_[i].Name, name)) {
             if (rowCount_ > 0)
                 calcValues_[static_cast<size_t>(position_) * calcFields_.size() + i] =
                     CutToSize(value, calcFields_[i].Size);
@@ -157,22 +156,10 @@ void TAdsTable::Open() {
             onServer_ = std::make_unique<TPostgresStatement>(*server, sql);
             onServerText_ = sql;
         }
-        TEngineRows rows = onServer_->Run({});
-        const qsizetype width = rows.Columns.size();
-        names = rows.Columns;
-        rowIds.reserve(static_cast<size_t>(rows.RowCount));
-        QHash<QString, qint64>& bookmarks = server->BookmarksOf(tableName_);
-        values.reserve(static_cast<size_t>(rows.RowCount * (width - 1)));
-        for (qsizetype row = 0; row < rows.RowCount; ++row) {
-            auto first = rows.Values.begin() + static_cast<std::ptrdiff_t>(row * width);
-            const QString identity = first->toString();
-            auto known = bookmarks.constFind(identity);
-            if (known == bookmarks.constEnd())
-                known = bookmarks.insert(identity, bookmarks.size() + 1);
-            rowIds.push_back(known.value());
-            std::move(first + 1, first + static_cast<std::ptrdiff_t>(width),
-                      std::back_inserter(values));
-        }
+        TEngineRows rows = onServer_->RunNumberingRows(server->BookmarksOf(tableName_));
+        names = std::move(rows.Columns);
+        values = std::move(rows.Values);
+        rowIds = std::move(rows.Bookmarks);
     } else {
         const QSqlDatabase db = Connection().Database();
         if (!indexName_.isEmpty())
@@ -182,7 +169,7 @@ void TAdsTable::Open() {
                                 {&QuotedIdentifier, SqliteRowIdColumn(), SqliteRowIdColumn()}));
         ExecStatement(query);
         const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
+        for (int i = 1; i < record.count(); ++i)
             names.append(record.fieldName(i));
         const int stored = record.count() - 1;
         ReadEveryRow(query, [&] {
@@ -192,15 +179,15 @@ void TAdsTable::Open() {
         });
     }
 
-    // names holds the row identity first, then the stored columns.
-    const qsizetype stored = names.size() - 1;
+    // names holds the stored columns, without the row identity.
+    const qsizetype stored = names.size();
     const qsizetype readable = fieldList_.isEmpty() ? stored : fieldList_.size();
-    QStringList columns = names.mid(1, readable);
+    QStringList columns = names.first(readable);
     std::vector<qsizetype> keyColumns;
     for (const TIndexColumn& column : indexColumns)
-        for (qsizetype i = 1; i <= stored; ++i)
-            if (names.at(i).compare(column.Name, Qt::CaseInsensitive) == 0) {
-                keyColumns.push_back(i - 1);
+        for (qsizetype i = 0; i < stored; ++i)
+            if (SameFieldName(names.at(i), column.Name)) {
+                keyColumns.push_back(i);
                 break;
             }
     if (keyColumns.size() != indexColumns.size())
@@ -318,10 +305,10 @@ void TAdsTable::SetRecNo(int row) {
 
 qsizetype TAdsTable::FieldIndex(const QString& name) const {
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameFieldName(columns_.at(i), name))
             return i;
     for (size_t i = 0; i < calcFields_.size(); ++i)
-        if (calcFields_[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameFieldName(calcFields_[i].Name, name))
             return columns_.size() + static_cast<qsizetype>(i);
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -66,20 +67,38 @@ QVariant ValueOf(const PGresult* result, int row, int column, Oid type) {
     }
 }
 
-TEngineRows RowsOf(const PGresult* result) {
+// With bookmarks, the first column is a row identity, numbered into Bookmarks.
+TEngineRows RowsOf(const PGresult* result, TRowBookmarks* bookmarks = nullptr) {
     TEngineRows rows;
+    const int first = bookmarks ? 1 : 0;
     const int columns = PQnfields(result);
     std::vector<Oid> types;
-    for (int c = 0; c < columns; ++c) {
+    for (int c = first; c < columns; ++c) {
         rows.Columns.append(QString::fromUtf8(PQfname(result, c)));
         types.push_back(PQftype(result, c));
     }
     rows.RowCount = PQntuples(result);
-    rows.Values.reserve(static_cast<size_t>(rows.RowCount) * static_cast<size_t>(columns));
-    for (int r = 0; r < rows.RowCount; ++r)
-        for (int c = 0; c < columns; ++c)
-            rows.Values.push_back(ValueOf(result, r, c, types[static_cast<size_t>(c)]));
+    rows.Values.reserve(static_cast<size_t>(rows.RowCount) * types.size());
+    if (bookmarks)
+        rows.Bookmarks.reserve(static_cast<size_t>(rows.RowCount));
+    for (int r = 0; r < rows.RowCount; ++r) {
+        if (bookmarks)
+            rows.Bookmarks.push_back(bookmarks->BookmarkOf(
+                QByteArrayView(PQgetvalue(result, r, 0), PQgetlength(result, r, 0))));
+        for (int c = first; c < columns; ++c)
+            rows.Values.push_back(ValueOf(result, r, c, types[static_cast<size_t>(c - first)]));
+    }
     return rows;
+}
+
+TResult ExecPrepared(PGconn* connection, const QByteArray& name, int count,
+                     const char* const* params) {
+    TResult result(PQexecPrepared(connection, name.constData(), count, params, nullptr, nullptr, 0),
+                   &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw EDatabaseError(ResultMessage(result.get()));
+    return result;
 }
 
 // The parameters as libpq takes them: text, NULL for none.
@@ -145,13 +164,41 @@ TPostgresStatement::~TPostgresStatement() {
 
 TEngineRows TPostgresStatement::Run(const std::vector<QString>& params) {
     const TParamTexts texts(params);
-    const TResult result(PQexecPrepared(server_.connection_, name_.constData(), texts.Count(),
-                                        texts.pointers.data(), nullptr, nullptr, 0),
-                         &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
-    return RowsOf(result.get());
+    return RowsOf(
+        ExecPrepared(server_.connection_, name_, texts.Count(), texts.pointers.data()).get());
+}
+
+TEngineRows TPostgresStatement::RunNumberingRows(TRowBookmarks& bookmarks) {
+    return RowsOf(ExecPrepared(server_.connection_, name_, 0, nullptr).get(), &bookmarks);
+}
+
+qint64 TRowBookmarks::BookmarkOf(QByteArrayView identity) {
+    // A table read again in the same order meets its rows in the order they were numbered.
+    const auto next = static_cast<size_t>(lastGiven_);
+    if (next < identities_.size() && identities_[next] == identity)
+        return ++lastGiven_;
+    auto known = bookmarks_.constFind(identity);
+    if (known == bookmarks_.constEnd()) {
+        const QByteArrayView kept = Keep(identity);
+        identities_.push_back(kept);
+        known = bookmarks_.insert(kept, static_cast<qint64>(identities_.size()));
+    }
+    lastGiven_ = known.value();
+    return lastGiven_;
+}
+
+QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
+    if (blockLeft_ < identity.size()) {
+        constexpr qsizetype BlockSize = 64 * 1024;
+        blockLeft_ = std::max(BlockSize, identity.size());
+        blocks_.push_back(std::make_unique<char[]>(static_cast<size_t>(blockLeft_)));
+        blockFree_ = blocks_.back().get();
+    }
+    const QByteArrayView kept(blockFree_, identity.size());
+    std::copy(identity.begin(), identity.end(), blockFree_);
+    blockFree_ += identity.size();
+    blockLeft_ -= identity.size();
+    return kept;
 }
 
 TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password) {
@@ -352,6 +399,6 @@ QString TPostgresServer::RowIdentity(const QString& table) {
     return identity;
 }
 
-QHash<QString, qint64>& TPostgresServer::BookmarksOf(const QString& table) {
+TRowBookmarks& TPostgresServer::BookmarksOf(const QString& table) {
     return bookmarks_[FoldedName(table)];
 }

@@ -6,11 +6,13 @@
 
 #include "EngineIndex.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,29 @@ struct TEngineRows {
     QStringList Columns;
     std::vector<QVariant> Values;
     qsizetype RowCount = 0;
+    // Each row's bookmark, when the result's first column named the rows (that column is then
+    // neither among Columns nor in Values).
+    std::vector<qint64> Bookmarks;
+};
+
+// A table's bookmarks by row identity, so that the same row has the same bookmark on every
+// reading; a new identity takes the next number, from 1. The identities' bytes are kept in a few
+// large blocks rather than one allocation each, which would stay scattered among the memory of
+// every later reading.
+class TRowBookmarks {
+public:
+    qint64 BookmarkOf(QByteArrayView identity);
+
+private:
+    QByteArrayView Keep(QByteArrayView identity);
+
+    // Bookmark b's identity at identities_[b - 1].
+    std::vector<QByteArrayView> identities_;
+    QHash<QByteArrayView, qint64> bookmarks_;
+    qint64 lastGiven_ = 0;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* blockFree_ = nullptr;
+    qsizetype blockLeft_ = 0;
 };
 
 class TPostgresServer;
@@ -43,6 +68,9 @@ public:
 
     // Throws EDatabaseError with the server's message.
     TEngineRows Run(const std::vector<QString>& params);
+    // The same, without parameters, for a statement whose first column is a row identity: it is
+    // numbered through bookmarks into the result's Bookmarks.
+    TEngineRows RunNumberingRows(TRowBookmarks& bookmarks);
 
 private:
     TPostgresServer& server_;
@@ -69,9 +97,8 @@ public:
     // An expression that names a row of the table for as long as its key does: the columns of
     // the table's primary index when it has one, else the row's place.
     QString RowIdentity(const QString& table);
-    // A table's bookmarks by row identity, kept for the session so that the same row has the
-    // same bookmark on every reading; a new identity takes the next number.
-    QHash<QString, qint64>& BookmarksOf(const QString& table);
+    // A table's bookmarks, kept for the session.
+    TRowBookmarks& BookmarksOf(const QString& table);
 
 private:
     friend class TPostgresStatement;
@@ -82,5 +109,5 @@ private:
     bool defaultCollationIsC_ = false;
     unsigned statementCount_ = 0;
     QHash<QString, QString> rowIdentities_;
-    QHash<QString, QHash<QString, qint64>> bookmarks_;
+    std::map<QString, TRowBookmarks> bookmarks_;
 };

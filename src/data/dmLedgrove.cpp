@@ -4,6 +4,7 @@
 #include "Settings.h"
 
 #include <QByteArray>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -101,5 +102,5 @@ void TCorvaModule::tblClientsCalcFields(TAdsTable& table) {
 }
 
 QString JoinClientName(const QString& name1, const QString& name2) {
-    return name2.isEmpty() ? name1 : name1 + QLatin1String(" - ") + name2;
+    return name2.isEmpty() ? name1 : QString(name1 % QLatin1String(" - ") % name2);
 }
