@@ -4,15 +4,6 @@
 
 namespace {
 
-// UTF-16 units in code point order: a surrogate (part of a character above U+FFFF) sorts after
-// U+E000..U+FFFF.
-char16_t CodePointOrder(char16_t unit) {
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
-                          : static_cast<char16_t>(unit + 0x2000);
-}
-
 char16_t FoldAscii(char16_t unit) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
 }
@@ -43,7 +34,25 @@ int CompareInCollation(QStringView a, QStringView b, TKeyCollation collation) {
             right = FoldAscii(right);
         }
         if (left != right)
-            return CodePointOrder(left) < CodePointOrder(right) ? -1 : 1;
+            return CodePointRank(left) < CodePointRank(right) ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+EDatabaseError IndexNotFound(const QString& index, const QString& table) {
+    return EDatabaseError(QStringLiteral("Index '%1' of table '%2' not found.").arg(index, table));
+}
+
+EDatabaseError IndexOrdersByAnExpression(const QString& index, const QString& table) {
+    return EDatabaseError(
+        QStringLiteral("Index '%1' of table '%2' orders by an expression, which cannot be "
+                       "searched.")
+            .arg(index, table));
+}
+
+EDatabaseError IndexUsesAnUnsearchableCollation(const QString& index, const QString& table,
+                                                const QString& collation) {
+    return EDatabaseError(
+        QStringLiteral("Index '%1' of table '%2' uses the collation %3, which cannot be searched.")
+            .arg(index, table, collation));
 }

@@ -42,10 +42,6 @@ struct TTopLevelToken {
     qsizetype End = 0;
 };
 
-bool IsWord(const TTopLevelToken& token, QLatin1String word) {
-    return token.Word == word;
-}
-
 // SQLite puts NULLs before every value when it orders ascending and after them descending; the
 // server does the opposite. Each sort key of the statement's own ORDER BY that does not say
 // where its NULLs go gets SQLite's place for them. Ordering inside parentheses (a subquery, an
@@ -53,28 +49,27 @@ bool IsWord(const TTopLevelToken& token, QLatin1String word) {
 void PlaceNullsAsTheEmbeddedEngine(QString& text, const std::vector<TTopLevelToken>& tokens) {
     qsizetype orderBy = -1;
     for (size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (IsWord(tokens[i], QLatin1String("ORDER")) && IsWord(tokens[i + 1], QLatin1String("BY")))
+        if (tokens[i].Word == QLatin1String("ORDER") && tokens[i + 1].Word == QLatin1String("BY"))
             orderBy = static_cast<qsizetype>(i + 2);
     if (orderBy < 0)
         return;
     std::vector<std::pair<qsizetype, QLatin1String>> insertions;
     size_t keyStart = static_cast<size_t>(orderBy);
     for (size_t i = keyStart; i <= tokens.size(); ++i) {
-        const bool keyEnds = i == tokens.size() || tokens[i].Punctuation == QLatin1Char(',') ||
-                             tokens[i].Punctuation == QLatin1Char(';') ||
-                             IsWord(tokens[i], QLatin1String("LIMIT")) ||
-                             IsWord(tokens[i], QLatin1String("OFFSET")) ||
-                             IsWord(tokens[i], QLatin1String("FETCH")) ||
-                             IsWord(tokens[i], QLatin1String("FOR"));
+        const bool keyEnds =
+            i == tokens.size() || tokens[i].Punctuation == QLatin1Char(',') ||
+            tokens[i].Punctuation == QLatin1Char(';') || tokens[i].Word == QLatin1String("LIMIT") ||
+            tokens[i].Word == QLatin1String("OFFSET") || tokens[i].Word == QLatin1String("FETCH") ||
+            tokens[i].Word == QLatin1String("FOR");
         if (!keyEnds)
             continue;
         if (i > keyStart) {
             bool placed = false;
             for (size_t k = keyStart; k < i; ++k)
-                placed = placed || IsWord(tokens[k], QLatin1String("NULLS"));
+                placed = placed || tokens[k].Word == QLatin1String("NULLS");
             if (!placed)
                 insertions.emplace_back(tokens[i - 1].End,
-                                        IsWord(tokens[i - 1], QLatin1String("DESC"))
+                                        tokens[i - 1].Word == QLatin1String("DESC")
                                             ? QLatin1String(" NULLS LAST")
                                             : QLatin1String(" NULLS FIRST"));
         }
@@ -98,6 +93,7 @@ TPositionalStatement ToPositionalStatement(const QString& sql) {
         const QChar c = sql.at(i);
         const QChar next = i + 1 < sql.size() ? sql.at(i + 1) : QChar();
         qsizetype end = i + 1;
+        const int depthBefore = depth;
         TTopLevelToken token;
         bool significant = true;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
@@ -143,7 +139,8 @@ TPositionalStatement ToPositionalStatement(const QString& sql) {
         }
         statement.Text += QStringView(sql).sliced(i, end - i);
         statement.NumberedText += QStringView(sql).sliced(i, end - i);
-        if (significant && (depth == 0 || (depth == 1 && c == QLatin1Char('(')))) {
+        // Tokens at the top level, with the parentheses that open and close a group there.
+        if (significant && (depthBefore == 0 || depth == 0)) {
             token.End = statement.NumberedText.size();
             topLevel.push_back(std::move(token));
         }

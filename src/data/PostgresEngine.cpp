@@ -15,7 +15,6 @@
 namespace {
 
 constexpr qint64 LongestPointer = 64 * 1024;
-const QByteArray SqliteHeader("SQLite format 3\0", 16);
 
 // Type identifiers of pg_type that are read as other than text.
 enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26 };
@@ -132,8 +131,6 @@ std::optional<QString> ReadServerPointer(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray head = file.read(LongestPointer);
-    if (head.startsWith(SqliteHeader))
-        return std::nullopt;
     for (const QString& rawLine : QString::fromUtf8(head).split(QLatin1Char('\n'))) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -322,8 +319,7 @@ std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table
         throw EDatabaseError(QStringLiteral("Table '%1' not found.").arg(table));
     }
     if (found.Values[1].toString().isEmpty())
-        throw EDatabaseError(
-            QStringLiteral("Index '%1' of table '%2' not found.").arg(index, table));
+        throw IndexNotFound(index, table);
     const TEngineRows keys = Exec(
         QStringLiteral("SELECT coalesce(a.attname::text, ''), pg_get_indexdef(i.indexrelid, k.n, "
                        "true), coalesce(c.collname::text, ''), (i.indoption[k.n - 1] & 1) <> 0 "
@@ -354,15 +350,10 @@ std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table
             column.Name = folded.captured(1);
             column.Collation = TKeyCollation::NoCase;
         } else if (column.Name.isEmpty()) {
-            throw EDatabaseError(
-                QStringLiteral("Index '%1' of table '%2' orders by an expression, which cannot "
-                               "be searched.")
-                    .arg(index, table));
+            throw IndexOrdersByAnExpression(index, table);
         }
         if (!cOrder)
-            throw EDatabaseError(QStringLiteral("Index '%1' of table '%2' uses the collation %3, "
-                                                "which cannot be searched.")
-                                     .arg(index, table, column.CollationName));
+            throw IndexUsesAnUnsearchableCollation(index, table, column.CollationName);
         const QString term = QuotedIdentifier(column.Name);
         column.OrderTerm =
             (column.Collation == TKeyCollation::NoCase

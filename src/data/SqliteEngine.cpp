@@ -60,9 +60,7 @@ TKeyCollation CollationOf(const QString& name, const QString& index, const QStri
         return TKeyCollation::NoCase;
     if (name.compare(QLatin1String("RTRIM"), Qt::CaseInsensitive) == 0)
         return TKeyCollation::RTrim;
-    throw EDatabaseError(
-        QStringLiteral("Index '%1' of table '%2' uses the collation %3, which cannot be searched.")
-            .arg(index, table, name));
+    throw IndexUsesAnUnsearchableCollation(index, table, name);
 }
 
 } // namespace
@@ -92,8 +90,7 @@ std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const Q
     if (stored.isEmpty()) {
         // A missing table is reported as the engine reports it, not as a missing index.
         PrepareStatement(db, QLatin1String("SELECT * FROM ") + QuotedIdentifier(table));
-        throw EDatabaseError(
-            QStringLiteral("Index '%1' of table '%2' not found.").arg(index, table));
+        throw IndexNotFound(index, table);
     }
     QSqlQuery info = PrepareStatement(
         db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(QuotedIdentifier(stored)));
@@ -107,10 +104,7 @@ std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const Q
         column.CollationName = info.value(QStringLiteral("coll")).toString();
         column.Descending = info.value(QStringLiteral("desc")).toInt() != 0;
         if (column.Name.isEmpty())
-            throw EDatabaseError(
-                QStringLiteral("Index '%1' of table '%2' orders by an expression, which cannot "
-                               "be searched.")
-                    .arg(index, table));
+            throw IndexOrdersByAnExpression(index, table);
         column.Collation = CollationOf(column.CollationName, index, table);
         column.OrderTerm = QuotedIdentifier(column.Name) + QLatin1String(" COLLATE ") +
                            column.CollationName +

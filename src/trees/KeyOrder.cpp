@@ -1,18 +1,8 @@
 #include "KeyOrder.h"
 
+#include "EngineIndex.h"
+
 #include <algorithm>
-
-namespace {
-
-// Moves the surrogates above U+E000..U+FFFF, so that code units compare as the characters they
-// encode.
-int CodePointRank(char16_t unit) {
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
-}
-
-} // namespace
 
 int CompareCodePoints(QStringView a, QStringView b) {
     const auto [inA, inB] =
