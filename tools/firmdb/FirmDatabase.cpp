@@ -148,9 +148,49 @@ QString Literal(pg_conn* server, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     char* quoted = PQescapeLiteral(server, utf8.constData(), static_cast<size_t>(utf8.size()));
     if (!quoted)
-        FailOnServer(text, server);
+        FailOnServer(QStringLiteral("quoting a text for the server"), server);
     const QString result = QString::fromUtf8(quoted);
     PQfreemem(quoted);
+    return result;
+}
+
+// The role's password as the server keeps it (a SCRAM verifier), so that neither the statement
+// that sets it nor the server's log holds it in the clear.
+QString EncryptedPassword(pg_conn* server, const QString& role, const QString& password) {
+    char* encrypted = PQencryptPasswordConn(server, password.toUtf8().constData(),
+                                            role.toUtf8().constData(), nullptr);
+    if (!encrypted)
+        FailOnServer(QStringLiteral("encrypting the password of ") + role, server);
+    const QString result = QString::fromUtf8(encrypted);
+    PQfreemem(encrypted);
+    return result;
+}
+
+using TServerResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Runs one statement with its values bound (a byte array in binary, NULL for a null value);
+// throws std::runtime_error naming `what` with the server's message.
+TServerResult RunOnServer(pg_conn* server, const QString& sql, const QVariantList& values,
+                          const QString& what) {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    texts.reserve(static_cast<size_t>(values.size()));
+    for (const QVariant& value : values) {
+        const bool bytes = value.typeId() == QMetaType::QByteArray;
+        texts.push_back(bytes ? value.toByteArray() : value.toString().toUtf8());
+        pointers.push_back(value.isNull() ? nullptr : texts.back().constData());
+        formats.push_back(bytes ? 1 : 0);
+        lengths.push_back(static_cast<int>(texts.back().size()));
+    }
+    TServerResult result(PQexecParams(server, sql.toUtf8().constData(),
+                                      static_cast<int>(values.size()), nullptr, pointers.data(),
+                                      lengths.data(), formats.data(), 0),
+                         &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        FailOnServer(what, server);
     return result;
 }
 
@@ -231,10 +271,12 @@ TFirmDatabase TFirmDatabase::CreateOnServer(const QString& folder, const QString
         admin.QueryOnServer(QStringLiteral("SELECT pg_advisory_lock(1179797828)"));
         const TTextRows role =
             admin.QueryOnServer(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'ADSSYS'"));
-        admin.ExecOnServer((role.isEmpty()
-                                ? QStringLiteral("CREATE ROLE \"ADSSYS\" LOGIN PASSWORD ")
-                                : QStringLiteral("ALTER ROLE \"ADSSYS\" LOGIN PASSWORD ")) +
-                           Literal(admin.server_, password));
+        admin.ExecOnServer(
+            (role.isEmpty() ? QStringLiteral("CREATE ROLE \"ADSSYS\" LOGIN PASSWORD ")
+                            : QStringLiteral("ALTER ROLE \"ADSSYS\" LOGIN PASSWORD ")) +
+                Literal(admin.server_,
+                        EncryptedPassword(admin.server_, QStringLiteral("ADSSYS"), password)),
+            {}, QStringLiteral("setting the password of ADSSYS"));
         admin.ExecOnServer(QLatin1String("GRANT CONNECT ON DATABASE ") + name +
                            QLatin1String(" TO \"ADSSYS\""));
     }
@@ -261,12 +303,7 @@ QString TFirmDatabase::QuotedName(const QString& identifier) {
 }
 
 TFirmDatabase::TTextRows TFirmDatabase::QueryOnServer(const QString& sql) {
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(
-        PQexecParams(server_, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0),
-        &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        FailOnServer(sql, server_);
+    const TServerResult result = RunOnServer(server_, sql, {}, sql);
     TTextRows rows;
     for (int r = 0; r < PQntuples(result.get()); ++r) {
         QStringList row;
@@ -277,27 +314,9 @@ TFirmDatabase::TTextRows TFirmDatabase::QueryOnServer(const QString& sql) {
     return rows;
 }
 
-void TFirmDatabase::ExecOnServer(const QString& sql, const QVariantList& values) {
-    std::vector<QByteArray> texts;
-    std::vector<const char*> pointers;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const QVariant& value : values) {
-        const bool bytes = value.typeId() == QMetaType::QByteArray;
-        texts.push_back(bytes ? value.toByteArray() : value.toString().toUtf8());
-        formats.push_back(bytes ? 1 : 0);
-        lengths.push_back(static_cast<int>(texts.back().size()));
-    }
-    for (size_t i = 0; i < texts.size(); ++i)
-        pointers.push_back(values.at(static_cast<qsizetype>(i)).isNull() ? nullptr
-                                                                         : texts[i].constData());
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(
-        PQexecParams(server_, sql.toUtf8().constData(), static_cast<int>(values.size()), nullptr,
-                     pointers.data(), lengths.data(), formats.data(), 0),
-        &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        FailOnServer(sql, server_);
+void TFirmDatabase::ExecOnServer(const QString& sql, const QVariantList& values,
+                                 const QString& what) {
+    RunOnServer(server_, sql, values, what.isEmpty() ? sql : what);
 }
 
 void TFirmDatabase::Exec(const QString& sql) {
@@ -403,12 +422,9 @@ void TFirmDatabase::SetFirmOptions(const std::optional<QByteArray>& options) {
 
 void TFirmDatabase::AddClientCustomField(const QString& fieldName, const QString& alias) {
     Insert(QStringLiteral("DDFIELDS"), {QStringLiteral("CLNTCUS"), fieldName, alias});
-    QString quoted = fieldName;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     inserts_.remove(QStringLiteral("CLNTCUS"));
-    Exec(QLatin1String("ALTER TABLE CLNTCUS ADD COLUMN \"") + quoted + QLatin1String("\" TEXT"));
-    if (server_)
-        Exec(QStringLiteral("GRANT SELECT ON CLNTCUS TO \"ADSSYS\""));
+    Exec(QLatin1String("ALTER TABLE CLNTCUS ADD COLUMN ") + QuotedName(fieldName) +
+         QLatin1String(" TEXT"));
     customFields_.append(fieldName);
 }
 

@@ -142,7 +142,9 @@ private:
     TFirmDatabase(QString path, pg_conn* server);
     static QString QuotedName(const QString& identifier);
     void Insert(const QString& table, const QVariantList& values);
-    void ExecOnServer(const QString& sql, const QVariantList& values = {});
+    // A failure names `what`, the statement itself when that is empty.
+    void ExecOnServer(const QString& sql, const QVariantList& values = {},
+                      const QString& what = {});
 
     QString path_;
     QString connectionName_;
