@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr qsizetype DigestLength = 32;
+constexpr qsizetype DigestLength = TDataDocument::DigestLength;
 constexpr qsizetype BlockSize = 8;
 
 // Retries a short write, which Qt reports without a reason, so that a failure has its reason.

@@ -13,6 +13,9 @@ class TDataDocument {
 public:
     explicit TDataDocument(QByteArray passphrase, TTickCounter tickCount = SystemTickCount);
 
+    // A file's text begins with the hex MD5 digest of the rest, this many characters long.
+    static constexpr qsizetype DigestLength = 32;
+
     // The plaintext of the last successful Decode; empty before, unchanged by a failed one.
     const QByteArray& Content() const { return content_; }
     // Whether the last Decode succeeded; false before the first.

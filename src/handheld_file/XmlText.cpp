@@ -18,15 +18,15 @@ bool IsXmlCharacter(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The position of the first character that XML 1.0 cannot hold, or -1.
-qsizetype FirstNonXmlCharacter(const QString& value) {
-    for (qsizetype i = 0; i < value.size(); ++i) {
+// The position of the first character from `from` on that XML 1.0 cannot hold, or -1.
+qsizetype FirstNonXmlCharacter(const QString& value, qsizetype from = 0) {
+    for (qsizetype i = from; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
             ++i;
             continue;
         }
-        if (c.isSurrogate() || !IsXmlCharacter(c.unicode()))
+        if (!IsXmlCharacter(c.unicode()))
             return i;
     }
     return -1;
@@ -49,10 +49,11 @@ void RequireXmlCharacters(const QString& value) {
     const qsizetype at = FirstNonXmlCharacter(value);
     if (at < 0)
         return;
+    // Shown with each character it cannot carry replaced, the others (paired surrogates among
+    // them) as they are.
     QString shown = value;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (!IsXmlCharacter(shown.at(i).unicode()) || shown.at(i).isSurrogate())
-            shown[i] = QChar::ReplacementCharacter;
+    for (qsizetype i = at; i >= 0; i = FirstNonXmlCharacter(shown, i + 1))
+        shown[i] = QChar::ReplacementCharacter;
     throw Exception(QStringLiteral("The selection cannot be saved: \"%1\" holds the character "
                                    "U+%2, which the handheld data file cannot carry. Correct "
                                    "the value in the firm database and save again.")

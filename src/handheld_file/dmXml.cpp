@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 TXmlModule* XmlModule = nullptr;
@@ -68,7 +69,10 @@ void SetAttributeValue(pugi::xml_node element, const char* name, const QString& 
 }
 
 std::string_view ContactTypeName(const QString& key2) {
-    switch (ContactTypeOfKey(key2).value_or(TContactType{0xFF})) {
+    const std::optional<TContactType> type = ContactTypeOfKey(key2);
+    if (!type)
+        return {};
+    switch (*type) {
     case TContactType::General:
         return "general";
     case TContactType::Primary:
@@ -178,7 +182,7 @@ void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& 
 
 void TXmlModule::RememberFile(const QByteArray& fileText) {
     fileSize_ = fileText.size();
-    fileDigest_ = fileText.first(std::min<qsizetype>(32, fileText.size()));
+    fileDigest_ = fileText.first(std::min(TDataDocument::DigestLength, fileText.size()));
 }
 
 void TXmlModule::ForgetFile() {

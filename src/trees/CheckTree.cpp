@@ -134,7 +134,7 @@ TNodeVector TNodeList::TakeAll() {
 }
 
 void TNodeList::Assign(TNodeVector nodes) {
-    TakeAll();
+    Q_ASSERT(Empty());
     for (std::size_t first = 0; first < nodes.size(); first += MaxChunkSize) {
         const int chunk = first == 0 ? 0 : ChunkCount();
         if (chunk > 0)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "KeyOrder.h"
-
 #include <QFlags>
 #include <QScopeGuard>
 #include <QString>
@@ -51,7 +49,7 @@ public:
     std::unique_ptr<TCheckTreeNode> Take(int row);
     // Every node, in order; the list is then empty.
     TNodeVector TakeAll();
-    // The list holds these nodes, in this order.
+    // An empty list takes these nodes, in this order.
     void Assign(TNodeVector nodes);
 
     // Built once the list has been searched by keys, and kept up to date from then on.

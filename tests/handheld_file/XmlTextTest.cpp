@@ -1,7 +1,9 @@
 #include "XmlText.h"
 
 #include "ContainerTestData.h"
+#include "Exception.h"
 #include "PugiText.h"
+#include "ThrownMessage.h"
 
 #include <pugixml.hpp>
 
@@ -91,4 +93,25 @@ TEST(XmlTextWriter, ReplacesTheContentOfOneElement) {
                     "  </b>\n"
                     "  <c />\n"
                     "</a>");
+}
+
+TEST(RequireXmlCharacters, NamesTheFirstCharacterItCannotCarryAndShowsTheRestAsTheyAre) {
+    const struct {
+        QString value;
+        QString shown;
+        const char* code;
+    } cases[] = {
+        {QStringLiteral("\U0001F600\x01x"), QStringLiteral("\U0001F600\uFFFDx"), "0001"},
+        {QStringLiteral("a\uFFFE\U0001F600\x02"), QStringLiteral("a\uFFFD\U0001F600\uFFFD"),
+         "FFFE"},
+        // A surrogate without its pair is no character at all.
+        {QString(QChar(0xD800)) + QStringLiteral("b"), QStringLiteral("\uFFFDb"), "D800"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThrownMessage<Exception>([&] { RequireXmlCharacters(c.value); }),
+                  QStringLiteral("The selection cannot be saved: \"%1\" holds the character U+%2, "
+                                 "which the handheld data file cannot carry. Correct the value in "
+                                 "the firm database and save again.")
+                      .arg(c.shown, QString::fromLatin1(c.code)));
+    EXPECT_NO_THROW(RequireXmlCharacters(QStringLiteral("\U0001F600 \t\r\n\uFFFD")));
 }

@@ -195,9 +195,8 @@ TEST(CheckTreeStructure, LongListsStayInOrderWhereverTheyChange) {
             const std::size_t row = below(expected.size() + 1);
             // Of one length, so that every collation sorts them as numbers.
             const QString text = u"%1"_qs.arg(step, 5, 10, QChar(u'0'));
-            TCheckTreeNode* node = row == expected.size()
-                                       ? tree.AddChild(parent, QString::number(step))
-                                       : tree.InsertBefore(expected[row], QString::number(step));
+            TCheckTreeNode* node = row == expected.size() ? tree.AddChild(parent, text)
+                                                          : tree.InsertBefore(expected[row], text);
             expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), node);
         } else {
             const std::size_t row = below(expected.size());

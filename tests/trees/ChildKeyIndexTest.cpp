@@ -1,4 +1,5 @@
 #include "CheckTree.h"
+#include "KeyOrder.h"
 
 #include <QStringList>
 
