@@ -74,3 +74,9 @@ qsizetype ReadClientContacts(const QString& clientID, const QString& engagement)
     contacts.Close();
     return characters;
 }
+
+void OpenClientsByName(TAdsTable& clients) {
+    clients.SetIndexName(QStringLiteral("BYNAME"));
+    clients.SetFiltered(true);
+    clients.Open();
+}

@@ -9,6 +9,9 @@
 // own (Unix socket only), started at the first need and removed when the process ends.
 QString BenchFirmFolder(int clients, TFirmEngine engine = TFirmEngine::Embedded);
 
+// Opens the client table as the client lookup does: in name order, dropped clients hidden.
+void OpenClientsByName(TAdsTable& clients);
+
 // The engine work that the tree functions do for one new client, through the same data layer,
 // reading every field they read: its open projects with their open tasks, or its contacts. The
 // characters read are returned, so that no read can be left out.

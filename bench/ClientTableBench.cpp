@@ -14,17 +14,11 @@
 
 namespace {
 
-void OpenByName(TAdsTable& clients) {
-    clients.SetIndexName(QStringLiteral("BYNAME"));
-    clients.SetFiltered(true);
-    clients.Open();
-}
-
 void OpenClientTable(benchmark::State& state, TFirmEngine engine) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     TAdsTable& clients = module->tblClients;
     for (auto _ : state) {
-        OpenByName(clients);
+        OpenClientsByName(clients);
         benchmark::DoNotOptimize(clients.RecordCount());
         clients.Close();
     }
@@ -81,7 +75,7 @@ QStringList TypedPrefixes(TAdsTable& clients) {
 void FindNearestByName(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     TAdsTable& clients = module->tblClients;
-    OpenByName(clients);
+    OpenClientsByName(clients);
     const QStringList prefixes = TypedPrefixes(clients);
     for (auto _ : state)
         for (const QString& prefix : prefixes) {
@@ -94,7 +88,7 @@ void FindNearestByName(benchmark::State& state) {
 void FindNearestByNameFloor(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     TAdsTable& clients = module->tblClients;
-    OpenByName(clients);
+    OpenClientsByName(clients);
     const QStringList prefixes = TypedPrefixes(clients);
     std::vector<QString> names;
     for (int row = 0; row < clients.RecordCount(); ++row)

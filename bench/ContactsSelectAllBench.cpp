@@ -84,10 +84,7 @@ void ContactsSelectAllFloor(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         auto tree = std::make_unique<TCheckTree>();
-        {
-            const TReadTransaction snapshot(CorvaModule->AdsConn);
-            AddAllContactClients(*tree);
-        }
+        AddAllContactClients(*tree);
         state.PauseTiming();
         nodes = tree->Count();
         tree.reset();

@@ -30,9 +30,7 @@ void OpenClientTable(benchmark::State& state) {
     TAdsTable& clients = module->tblClients;
     int rows = 0;
     for (auto _ : state) {
-        clients.SetIndexName(QStringLiteral("BYNAME"));
-        clients.SetFiltered(true);
-        clients.Open();
+        OpenClientsByName(clients);
         rows = clients.RecordCount();
         clients.Close();
     }
@@ -64,9 +62,7 @@ void FindInClientLookup(benchmark::State& state) {
 void FindInClientTable(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     TAdsTable& clients = module->tblClients;
-    clients.SetIndexName(QStringLiteral("BYNAME"));
-    clients.SetFiltered(true);
-    clients.Open();
+    OpenClientsByName(clients);
     const QString key = MiddleKey(clients);
     const QString longer = key + QLatin1Char('m');
     for (auto _ : state) {

@@ -47,7 +47,9 @@ public:
         timer_.start(50);
     }
 
-    bool Failed() const { return failed_; }
+    // A call that never showed the dialog took no picture: that fails too.
+    bool Failed() const { return failed_ || !shown_; }
+    bool Shown() const { return shown_; }
 
 private:
     void Poll() {
@@ -56,6 +58,7 @@ private:
             !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
             return;
         done_ = dialog;
+        shown_ = true;
         for (const QString& name : buttons_) {
             auto* button = dialog->findChild<QPushButton*>(name);
             if (!button) {
@@ -77,6 +80,7 @@ private:
     QStringList buttons_;
     QTimer timer_;
     QPointer<QDialog> done_;
+    bool shown_ = false;
     bool failed_ = false;
 };
 
@@ -173,5 +177,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i)
         handheldDataSelection(path.constData(), emp.constData(), projects.constData(),
                               tasks.constData());
-    return picture && picture->Failed() ? 1 : 0;
+    if (picture && picture->Failed()) {
+        if (!picture->Shown())
+            std::fprintf(stderr, "The dialog was never shown, so no picture was taken.\n");
+        return 1;
+    }
+    return 0;
 }
