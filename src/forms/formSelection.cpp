@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 
@@ -44,12 +45,6 @@ constexpr int CheckedTaskBytes = 98;
 constexpr int ValidationSectionBytes = 806;
 constexpr int WorkcodeBytes = 74;
 constexpr int CheckedContactEntryBytes = 1000;
-
-// Sets the flag for the returned guard's lifetime.
-[[nodiscard]] auto FlagScope(bool& flag) {
-    flag = true;
-    return qScopeGuard([&flag] { flag = false; });
-}
 
 bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
@@ -94,11 +89,6 @@ TfrmSelection::TfrmSelection(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    for (TfcTreeView* view : {ui->tvValidation, ui->tvContacts}) {
-        view->setExpandsOnDoubleClick(true);
-        view->setRootIsDecorated(true);
-        view->setHeaderHidden(true);
-    }
     // No button is the dialog's default: Enter presses only the button that has the focus
     // (keyPressEvent).
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -394,7 +384,7 @@ void TfrmSelection::btnValidationAutoSelectClick() {
     TCheckTree& tree = ValidationTree();
     const int nodeCount = tree.Count();
     {
-        const auto busy = FlagScope(Busy);
+        const QScopedValueRollback busy(Busy, true);
         TTreeUpdate update(tree);
         Discarding([&] {
             TReadTransaction snapshot(CorvaModule->AdsConn);
@@ -447,7 +437,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
-        const auto busy = FlagScope(Busy);
+        const QScopedValueRollback busy(Busy, true);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
