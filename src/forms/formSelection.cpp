@@ -123,17 +123,18 @@ void TfrmSelection::FitToContents() {
     setFixedSize(layout()->totalMinimumSize().expandedTo(DesignedClientSize));
 }
 
+void TfrmSelection::ConnectClick(QPushButton* button, void (TfrmSelection::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
 void TfrmSelection::ConnectHandlers() {
-    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    on(ui->btnSave, &TfrmSelection::btnSaveClick);
-    on(ui->btnClose, &TfrmSelection::btnCloseClick);
-    on(ui->btnHelp, &TfrmSelection::btnHelpClick);
-    on(ui->btnValidationAutoSelect, &TfrmSelection::btnValidationAutoSelectClick);
-    on(ui->btnValidationSelectClients, &TfrmSelection::btnValidationSelectClientsClick);
-    on(ui->btnValidationRemove, &TfrmSelection::btnValidationRemoveClick);
+    ConnectClick(ui->btnSave, &TfrmSelection::btnSaveClick);
+    ConnectClick(ui->btnClose, &TfrmSelection::btnCloseClick);
+    ConnectClick(ui->btnHelp, &TfrmSelection::btnHelpClick);
+    ConnectClick(ui->btnValidationAutoSelect, &TfrmSelection::btnValidationAutoSelectClick);
+    ConnectClick(ui->btnValidationSelectClients, &TfrmSelection::btnValidationSelectClientsClick);
+    ConnectClick(ui->btnValidationRemove, &TfrmSelection::btnValidationRemoveClick);
     connect(ui->pcSelections, &QTabWidget::currentChanged, this,
             [this] { Guarded([this] { pcSelectionsChange(); }); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -558,14 +559,10 @@ bool IsContactClient(const TCheckTreeNode* node) {
 } // namespace
 
 void TfrmSelection::ConnectContactsHandlers() {
-    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    on(ui->btnContactsAutoSelect, &TfrmSelection::btnContactsAutoSelectClick);
-    on(ui->btnContactsSelectClient, &TfrmSelection::btnContactsSelectClientClick);
-    on(ui->btnContactsOptions, &TfrmSelection::btnContactsOptionsClick);
-    on(ui->btnContactsRemove, &TfrmSelection::btnContactsRemoveClick);
+    ConnectClick(ui->btnContactsAutoSelect, &TfrmSelection::btnContactsAutoSelectClick);
+    ConnectClick(ui->btnContactsSelectClient, &TfrmSelection::btnContactsSelectClientClick);
+    ConnectClick(ui->btnContactsOptions, &TfrmSelection::btnContactsOptionsClick);
+    ConnectClick(ui->btnContactsRemove, &TfrmSelection::btnContactsRemoveClick);
     ContactsTree().OnChange = [this](TCheckTreeNode* node) {
         Guarded([&] { tvContactsChange(node); });
     };
