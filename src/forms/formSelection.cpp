@@ -539,14 +539,10 @@ void TfrmSelection::tvValidationToggleCheckbox(TCheckTreeNode* node) {
 
 namespace {
 
-const QString FixedContactNodes[] = {QStringLiteral("All General Contacts"),
-                                     QStringLiteral("All Primary Contacts"),
-                                     QStringLiteral("All Other Contacts")};
-
 // The contact type whose entries a fixed node's box checks; none for any other node.
 std::optional<TContactType> FixedNodeType(const TCheckTreeNode& node) {
     for (int type = 0; type < 3; ++type) {
-        if (node.Text() == FixedContactNodes[type])
+        if (node.Text() == FixedContactCaptions[type])
             return static_cast<TContactType>(type);
     }
     return std::nullopt;
