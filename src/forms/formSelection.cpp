@@ -315,7 +315,7 @@ void TfrmSelection::UpdateContactRootStates(bool recount) {
 }
 
 void TfrmSelection::SaveData(bool confirm) {
-    try {
+    ShowingErrors(ShowMessage, [&] {
         {
             TWaitCursor waitCursor;
             XmlModule->SaveSelection(CorvaModule->AdsConn.DatabaseFolder(), ValidationTree(),
@@ -326,11 +326,7 @@ void TfrmSelection::SaveData(bool confirm) {
             AskQuestion(QStringLiteral("Save Data"),
                         QStringLiteral("Data saved and ready for hot sync."), QMessageBox::NoIcon,
                         QMessageBox::Ok, QMessageBox::Ok);
-    } catch (const Exception& e) {
-        ShowMessage(e.Message());
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 void TfrmSelection::btnSaveClick() {
