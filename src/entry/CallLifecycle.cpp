@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "HandlerGuard.h"
 #include "Settings.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
@@ -43,19 +44,11 @@ private:
     std::unique_ptr<T> object_;
 };
 
+// Runs one step of the call; an error is shown in the simple message box. Nothing may reach the
+// host, not even a failure to show the error.
 template <class Step>
-void ShowingErrors(Step step) noexcept {
-    try {
-        try {
-            step();
-        } catch (const Exception& e) {
-            ShowMessage(e.Message());
-        } catch (const std::exception& e) {
-            ShowMessage(QString::fromLocal8Bit(e.what()));
-        }
-    } catch (...) {
-        // Showing the message failed as well; nothing may reach the host.
-    }
+void Reporting(Step step) noexcept {
+    Discarding([&] { ShowingErrors(ShowMessage, step); });
 }
 
 void Connect(TCorvaModule& module, const QString& connectionPath) {
@@ -86,7 +79,7 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
     TCallObject<TCorvaModule> corvaModule(CorvaModule);
     TCallObject<TfrmSelection> selection(frmSelection);
 
-    ShowingErrors([&] {
+    Reporting([&] {
         TCorvaModule& module = corvaModule.Create();
         Connect(module, connectionPath);
         module.UserEmpID = arguments.EmpID;
@@ -99,15 +92,15 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         ExecSelectionDialog(dialog);
     });
 
-    ShowingErrors([&] {
+    Reporting([&] {
         if (corvaModule)
             corvaModule->AdsConn.SetIsConnected(false);
     });
-    ShowingErrors([&] {
+    Reporting([&] {
         if (corvaModule)
             corvaModule->Preferences->SavePreferences();
     });
-    ShowingErrors([&] { selection.Free(); });
-    ShowingErrors([&] { corvaModule.Free(); });
-    ShowingErrors([&] { xmlModule.Free(); });
+    Reporting([&] { selection.Free(); });
+    Reporting([&] { corvaModule.Free(); });
+    Reporting([&] { xmlModule.Free(); });
 }

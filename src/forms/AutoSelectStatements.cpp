@@ -1,6 +1,7 @@
 #include "AutoSelectStatements.h"
 
 #include <QStringList>
+#include <QStringView>
 
 namespace {
 
@@ -40,8 +41,8 @@ QString DateText(QDate date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-} // namespace
-
+// The statement with its "%s" placeholders replaced by the values in order; a value is never
+// searched for placeholders itself.
 QString FillPlaceholders(QStringView statement, const QStringList& values) {
     static constexpr QStringView Placeholder = u"%s";
     QString filled;
@@ -57,6 +58,8 @@ QString FillPlaceholders(QStringView statement, const QStringList& values) {
     filled += statement.mid(from);
     return filled;
 }
+
+} // namespace
 
 QString AppointmentStatement(const QString& empId, QDate today) {
     return FillPlaceholders(AppointmentTemplate,

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringView>
 
 // The three statements of Auto Select, filled in. An employee ID goes in as an SQL string
 // literal (its quotes doubled); a host condition goes in as the host wrote it, in the
@@ -14,7 +13,3 @@ QString AppointmentStatement(const QString& empId, QDate today);
 QString ProjectStatement(const QString& empId, const QString& projectCondition);
 // The employee's tasks, under the host's condition.
 QString TaskStatement(const QString& empId, const QString& taskCondition);
-
-// The statement with its "%s" placeholders replaced by the values in order; a value is never
-// searched for placeholders itself.
-QString FillPlaceholders(QStringView statement, const QStringList& values);

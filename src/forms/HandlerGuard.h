@@ -8,20 +8,17 @@
 #include <exception>
 #include <utility>
 
-// Runs one handler that the event loop calls. No error leaves it: an error is shown in the
-// standard error box and the dialog goes on.
-template <class Handler>
-void Guarded(Handler&& handler) noexcept {
+// Runs a step and shows the error it throws, an Exception or a standard exception, with show
+// (ShowErrorBox or ShowMessage). Anything else it throws, and a failure to show the error, passes
+// on.
+template <class Step>
+void ShowingErrors(void (*show)(const QString&), Step&& step) {
     try {
-        try {
-            std::forward<Handler>(handler)();
-        } catch (const Exception& e) {
-            ShowErrorBox(e.Message());
-        } catch (const std::exception& e) {
-            ShowErrorBox(QString::fromLocal8Bit(e.what()));
-        }
-    } catch (...) {
-        // Nothing may cross the event loop, not even a failure to show the error.
+        std::forward<Step>(step)();
+    } catch (const Exception& e) {
+        show(e.Message());
+    } catch (const std::exception& e) {
+        show(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -33,4 +30,12 @@ void Discarding(Step&& step) noexcept {
         std::forward<Step>(step)();
     } catch (...) {
     }
+}
+
+// Runs one handler that the event loop calls. No error leaves it: an error is shown in the
+// standard error box and the dialog goes on. Nothing may cross the event loop, not even a
+// failure to show the error.
+template <class Handler>
+void Guarded(Handler&& handler) noexcept {
+    Discarding([&] { ShowingErrors(ShowErrorBox, std::forward<Handler>(handler)); });
 }

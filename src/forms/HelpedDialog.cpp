@@ -16,7 +16,7 @@ THelpedDialog::THelpedDialog(int helpContext, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
-            [this] { Guarded([this] { THelpHook::RequestHelp(helpContext_); }); });
+            [this] { Guarded([this] { THelpHook::RequestHelp(topic_); }); });
 }
 
 THelpedDialog::~THelpedDialog() = default;
@@ -43,7 +43,6 @@ void THelpedDialog::RemoveHelp() {
 
 void THelpedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    helpContext_ = topic_;
     if (const QScreen* display = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(display->availableGeometry().center());

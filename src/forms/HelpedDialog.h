@@ -17,11 +17,8 @@ class THelpedDialog : public QDialog {
 public:
     ~THelpedDialog() override;
 
-    // The topic that F1 asks for while the dialog is shown.
-    int HelpContext() const { return helpContext_; }
-
 protected:
-    // The topic is set when the dialog is shown, as the one its Help button opens.
+    // The topic that F1 and the Help button open.
     THelpedDialog(int helpContext, QWidget* parent);
 
     // After the form's controls are set up: OK and Cancel end the dialog, Help opens its topic,
@@ -38,6 +35,5 @@ protected:
 
 private:
     const int topic_;
-    int helpContext_ = 0;
     std::unique_ptr<THelpHook> helpHook_;
 };

@@ -112,24 +112,21 @@ void TLookupGrid::SetTable(TAdsTable& table, const QList<TLookupColumn>& columns
     FollowTable(table.RecNo());
 }
 
-void TLookupGrid::SetSeveralRows(bool several) {
-    severalRows_ = several;
+void TLookupGrid::AllowSeveralRows() {
+    severalRows_ = true;
     // The user's clicks select here, in mousePressEvent; the view's own rules are off.
-    setSelectionMode(several ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 void TLookupGrid::SetRowIndicator(bool shown) {
     verticalHeader()->setVisible(shown);
 }
 
-void TLookupGrid::SetRowLines(bool shown) {
-    if (shown == rowLines_)
+void TLookupGrid::ShowRowLines() {
+    if (rowLines_)
         return;
-    rowLines_ = shown;
-    if (shown)
-        setItemDelegate(new TRowLineDelegate(this));
-    else
-        setItemDelegate(new QStyledItemDelegate(this));
+    rowLines_ = true;
+    setItemDelegate(new TRowLineDelegate(this));
 }
 
 void TLookupGrid::FollowTable(int row) {

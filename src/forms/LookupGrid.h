@@ -24,9 +24,12 @@ public:
     // Shows the table; the grid holds it until it is given another one or is freed.
     void SetTable(TAdsTable& table, const QList<TLookupColumn>& columns);
 
-    void SetSeveralRows(bool several);
+    // Several-rows mode; a grid is in one-row mode until then.
+    void AllowSeveralRows();
+    // The row indicator left of the rows; a grid has none until it is shown.
     void SetRowIndicator(bool shown);
-    void SetRowLines(bool shown);
+    // A line under each row; a grid draws none until then.
+    void ShowRowLines();
 
     // Several-rows mode: the picked rows, in the order they were picked.
     const QList<TBookmark>& SelectedBookmarks() const { return selected_; }

@@ -7,7 +7,7 @@
 TfrmClientLookup::TfrmClientLookup(QWidget* parent)
     : TLookupDialog(CorvaModule->tblClients, parent), ui(std::make_unique<Ui::frmClientLookup>()) {
     ui->setupUi(this);
-    ui->dbgClients->SetSeveralRows(true);
+    ui->dbgClients->AllowSeveralRows();
     ui->dbgClients->SetRowIndicator(true);
     connect(ui->cbExcludeDropped, &QCheckBox::clicked, this,
             [this] { Guarded([this] { cbExcludeDroppedClick(); }); });

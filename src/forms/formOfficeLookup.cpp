@@ -7,7 +7,7 @@
 TfrmOfficeLookup::TfrmOfficeLookup(QWidget* parent)
     : TLookupDialog(CorvaModule->tblOffice, parent), ui(std::make_unique<Ui::frmOfficeLookup>()) {
     ui->setupUi(this);
-    ui->dbgLookup->SetRowLines(true);
+    ui->dbgLookup->ShowRowLines();
     TUpperCaseEntry::Set(*ui->txtFind, true);
     connect(ui->dbgLookup, &QAbstractItemView::doubleClicked, this,
             &TfrmOfficeLookup::dbgLookupDblClick);

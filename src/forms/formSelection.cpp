@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 
@@ -44,12 +45,6 @@ constexpr int CheckedTaskBytes = 98;
 constexpr int ValidationSectionBytes = 806;
 constexpr int WorkcodeBytes = 74;
 constexpr int CheckedContactEntryBytes = 1000;
-
-// Sets the flag for the returned guard's lifetime.
-[[nodiscard]] auto FlagScope(bool& flag) {
-    flag = true;
-    return qScopeGuard([&flag] { flag = false; });
-}
 
 bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
@@ -94,11 +89,6 @@ TfrmSelection::TfrmSelection(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    for (TfcTreeView* view : {ui->tvValidation, ui->tvContacts}) {
-        view->setExpandsOnDoubleClick(true);
-        view->setRootIsDecorated(true);
-        view->setHeaderHidden(true);
-    }
     // No button is the dialog's default: Enter presses only the button that has the focus
     // (keyPressEvent).
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -133,17 +123,18 @@ void TfrmSelection::FitToContents() {
     setFixedSize(layout()->totalMinimumSize().expandedTo(DesignedClientSize));
 }
 
+void TfrmSelection::ConnectClick(QPushButton* button, void (TfrmSelection::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
 void TfrmSelection::ConnectHandlers() {
-    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    on(ui->btnSave, &TfrmSelection::btnSaveClick);
-    on(ui->btnClose, &TfrmSelection::btnCloseClick);
-    on(ui->btnHelp, &TfrmSelection::btnHelpClick);
-    on(ui->btnValidationAutoSelect, &TfrmSelection::btnValidationAutoSelectClick);
-    on(ui->btnValidationSelectClients, &TfrmSelection::btnValidationSelectClientsClick);
-    on(ui->btnValidationRemove, &TfrmSelection::btnValidationRemoveClick);
+    ConnectClick(ui->btnSave, &TfrmSelection::btnSaveClick);
+    ConnectClick(ui->btnClose, &TfrmSelection::btnCloseClick);
+    ConnectClick(ui->btnHelp, &TfrmSelection::btnHelpClick);
+    ConnectClick(ui->btnValidationAutoSelect, &TfrmSelection::btnValidationAutoSelectClick);
+    ConnectClick(ui->btnValidationSelectClients, &TfrmSelection::btnValidationSelectClientsClick);
+    ConnectClick(ui->btnValidationRemove, &TfrmSelection::btnValidationRemoveClick);
     connect(ui->pcSelections, &QTabWidget::currentChanged, this,
             [this] { Guarded([this] { pcSelectionsChange(); }); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -324,7 +315,7 @@ void TfrmSelection::UpdateContactRootStates(bool recount) {
 }
 
 void TfrmSelection::SaveData(bool confirm) {
-    try {
+    ShowingErrors(ShowMessage, [&] {
         {
             TWaitCursor waitCursor;
             XmlModule->SaveSelection(CorvaModule->AdsConn.DatabaseFolder(), ValidationTree(),
@@ -335,11 +326,7 @@ void TfrmSelection::SaveData(bool confirm) {
             AskQuestion(QStringLiteral("Save Data"),
                         QStringLiteral("Data saved and ready for hot sync."), QMessageBox::NoIcon,
                         QMessageBox::Ok, QMessageBox::Ok);
-    } catch (const Exception& e) {
-        ShowMessage(e.Message());
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 void TfrmSelection::btnSaveClick() {
@@ -394,7 +381,7 @@ void TfrmSelection::btnValidationAutoSelectClick() {
     TCheckTree& tree = ValidationTree();
     const int nodeCount = tree.Count();
     {
-        const auto busy = FlagScope(Busy);
+        const QScopedValueRollback busy(Busy, true);
         TTreeUpdate update(tree);
         Discarding([&] {
             TReadTransaction snapshot(CorvaModule->AdsConn);
@@ -447,7 +434,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
-        const auto busy = FlagScope(Busy);
+        const QScopedValueRollback busy(Busy, true);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
@@ -548,14 +535,10 @@ void TfrmSelection::tvValidationToggleCheckbox(TCheckTreeNode* node) {
 
 namespace {
 
-const QString FixedContactNodes[] = {QStringLiteral("All General Contacts"),
-                                     QStringLiteral("All Primary Contacts"),
-                                     QStringLiteral("All Other Contacts")};
-
 // The contact type whose entries a fixed node's box checks; none for any other node.
 std::optional<TContactType> FixedNodeType(const TCheckTreeNode& node) {
     for (int type = 0; type < 3; ++type) {
-        if (node.Text() == FixedContactNodes[type])
+        if (node.Text() == FixedContactCaptions[type])
             return static_cast<TContactType>(type);
     }
     return std::nullopt;
@@ -568,14 +551,10 @@ bool IsContactClient(const TCheckTreeNode* node) {
 } // namespace
 
 void TfrmSelection::ConnectContactsHandlers() {
-    const auto on = [this](QPushButton* button, void (TfrmSelection::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    on(ui->btnContactsAutoSelect, &TfrmSelection::btnContactsAutoSelectClick);
-    on(ui->btnContactsSelectClient, &TfrmSelection::btnContactsSelectClientClick);
-    on(ui->btnContactsOptions, &TfrmSelection::btnContactsOptionsClick);
-    on(ui->btnContactsRemove, &TfrmSelection::btnContactsRemoveClick);
+    ConnectClick(ui->btnContactsAutoSelect, &TfrmSelection::btnContactsAutoSelectClick);
+    ConnectClick(ui->btnContactsSelectClient, &TfrmSelection::btnContactsSelectClientClick);
+    ConnectClick(ui->btnContactsOptions, &TfrmSelection::btnContactsOptionsClick);
+    ConnectClick(ui->btnContactsRemove, &TfrmSelection::btnContactsRemoveClick);
     ContactsTree().OnChange = [this](TCheckTreeNode* node) {
         Guarded([&] { tvContactsChange(node); });
     };

@@ -13,6 +13,7 @@ namespace Ui {
 class TfrmSelection;
 }
 class QComboBox;
+class QPushButton;
 class THelpHook;
 class TCheckTree;
 class TCheckTreeNode;
@@ -96,6 +97,8 @@ private:
     static QString GetCustomReference(const QComboBox& list);
 
     void ConnectHandlers();
+    // The button's click runs the handler, guarded.
+    void ConnectClick(QPushButton* button, void (TfrmSelection::*handler)());
     void FitToContents();
     int TabHelpContext() const;
 

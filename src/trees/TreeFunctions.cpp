@@ -172,9 +172,8 @@ QString ExtractClientName(QString text) {
 TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString clientID,
                                  QString engagement, bool checked) {
     if (tree.Count() == 0) {
-        AddCheckedTopNode(tree, QStringLiteral("All General Contacts"));
-        AddCheckedTopNode(tree, QStringLiteral("All Primary Contacts"));
-        AddCheckedTopNode(tree, QStringLiteral("All Other Contacts"));
+        for (const QString& caption : FixedContactCaptions)
+            AddCheckedTopNode(tree, caption);
     }
     const QString text = ClientText(clientID, engagement, clientName);
     if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 0))

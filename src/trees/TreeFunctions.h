@@ -54,6 +54,11 @@ QString ExtractClientName(QString text);
 
 // Contacts tree
 
+// The fixed nodes' captions, in the order of the contact types they stand for.
+inline const QString FixedContactCaptions[] = {QStringLiteral("All General Contacts"),
+                                               QStringLiteral("All Primary Contacts"),
+                                               QStringLiteral("All Other Contacts")};
+
 TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString clientID,
                                  QString engagement, bool checked);
 // The client node before which a new client goes, or none (append).
