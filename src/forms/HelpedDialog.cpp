@@ -1,5 +1,6 @@
 #include "HelpedDialog.h"
 
+#include "CentreOnScreen.h"
 #include "DialogKeys.h"
 #include "HandlerGuard.h"
 #include "HelpHook.h"
@@ -7,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 THelpedDialog::THelpedDialog(int helpContext, QWidget* parent)
@@ -43,11 +43,7 @@ void THelpedDialog::RemoveHelp() {
 
 void THelpedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* display = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(display->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }
 
 void THelpedDialog::keyPressEvent(QKeyEvent* event) {

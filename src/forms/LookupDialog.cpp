@@ -1,5 +1,6 @@
 #include "LookupDialog.h"
 
+#include "CentreOnScreen.h"
 #include "DialogKeys.h"
 #include "HandlerGuard.h"
 #include "UpperCaseEntry.h"
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 TLookupDialog::TLookupDialog(TAdsTable& table, QWidget* parent)
@@ -129,18 +129,13 @@ void TLookupDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous() || showBegun_)
         return;
     showBegun_ = true;
-    CentreOnScreen();
+    CentreOnScreen(*this);
     try {
         FormShow();
     } catch (const std::exception&) {
         // The opener learns that nothing was chosen and frees the dialog; no message.
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
     }
-}
-
-void TLookupDialog::CentreOnScreen() {
-    const QRect desktop = screen()->availableGeometry();
-    move(desktop.center() - rect().center());
 }
 
 void TLookupDialog::keyPressEvent(QKeyEvent* event) {

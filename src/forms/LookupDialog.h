@@ -72,7 +72,6 @@ protected:
 private:
     void rbByNameClick();
     void rbByIDClick();
-    void CentreOnScreen();
 
     TAdsTable& table_;
     TLookupControls controls_;

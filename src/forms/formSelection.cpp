@@ -1,6 +1,7 @@
 #include "formSelection.h"
 
 #include "AutoSelectStatements.h"
+#include "CentreOnScreen.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "HelpHook.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QShortcut>
 
 TfrmSelection* frmSelection = nullptr;
@@ -342,11 +342,7 @@ void TfrmSelection::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* desktop = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(desktop->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     Guarded([this] { FormShow(); });
 }
 
