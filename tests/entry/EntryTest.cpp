@@ -1,6 +1,7 @@
 // The export as a host reaches it: the real shared library, loaded at run time.
 #include "CallLifecycle.h"
 #include "DemoFirm.h"
+#include "FileContent.h"
 #include "FirmDatabase.h"
 #include "HandheldExport.h"
 #include "ModalAnswerer.h"
@@ -28,11 +29,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The preferences file of a call whose local data path is `local`.
 QString PrefFileIn(const QTemporaryDir& local) {

@@ -1,5 +1,6 @@
 // The selection dialog as a whole: creation with the stored selection, the size estimates,
 // saving, the ways of closing and their question, help.
+#include "FileContent.h"
 #include "HelpHook.h"
 #include "SelectionFixture.h"
 #include "fcTreeView.h"
@@ -16,11 +17,6 @@
 namespace {
 
 using SelectionDialog = SelectionFixture;
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The first project of the first client, unchecked: a user's change.
 void ToggleFirstProject(const TfrmSelection& dialog) {
