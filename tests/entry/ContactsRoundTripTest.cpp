@@ -2,6 +2,7 @@
 // shown again by the next call; palm.dat read back with the shared reference passphrase.
 #include "DataDocument.h"
 #include "FirmDatabase.h"
+#include "HandheldExport.h"
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLibrary>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -21,8 +21,6 @@
 #include <functional>
 
 namespace {
-
-using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
 
 // The shared reference passphrase of the handheld data file.
 constexpr char ReferencePassphrase[] = "Ledgrove-handheld-test-phrase-0034";
@@ -109,10 +107,8 @@ protected:
     // One call of the export; while the selection dialog is up, the steps run with an answerer
     // of their own for the dialogs and boxes they open.
     void Call(const std::function<void(QDialog& selection)>& steps) {
-        static QLibrary library(QStringLiteral(PDASELECT_LIBRARY));
-        const auto call =
-            reinterpret_cast<THandheldDataSelection>(library.resolve("HandheldDataSelection"));
-        ASSERT_NE(call, nullptr) << library.errorString().toStdString();
+        const THandheldDataSelection call = Export();
+        ASSERT_NE(call, nullptr);
         bool shown = false;
         TModalAnswerer answerer({}, [&](QDialog& dialog) {
             ASSERT_EQ(dialog.objectName(), QStringLiteral("frmSelection"));

@@ -1,7 +1,9 @@
 // The export as a host reaches it: the real shared library, loaded at run time.
 #include "CallLifecycle.h"
 #include "DemoFirm.h"
+#include "FileContent.h"
 #include "FirmDatabase.h"
+#include "HandheldExport.h"
 #include "ModalAnswerer.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLibrary>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,21 +30,6 @@
 
 namespace {
 
-using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
-
-THandheldDataSelection Export() {
-    static QLibrary library(QStringLiteral(PDASELECT_LIBRARY));
-    const auto symbol =
-        reinterpret_cast<THandheldDataSelection>(library.resolve("HandheldDataSelection"));
-    EXPECT_NE(symbol, nullptr) << library.errorString().toStdString();
-    return symbol;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The preferences file of a call whose local data path is `local`.
 QString PrefFileIn(const QTemporaryDir& local) {
     return QDir(local.path()).filePath(QStringLiteral("PDA/pref.dat"));
@@ -53,7 +39,8 @@ class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("entry-phrase")}});
+                           {QStringLiteral("HandheldPassphrase"), QStringLiteral("entry-phrase")},
+                           {QStringLiteral("DatabasePassword"), TestServerPassword}});
     }
     void TearDown() override { WriteTestSettings({}); }
 
@@ -225,9 +212,6 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
                      .TaskID = QStringLiteral("T1"),
                      .Name = QStringLiteral("Fieldwork"),
                      .EmpID = QStringLiteral("E001")});
-    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
-                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
     QStringList selected;
     {
         // The buttons are pressed from the event loop, so that the boxes they show are answered.
@@ -301,9 +285,6 @@ TDemoSelection SelectOnDemoFirm(const std::function<void()>& call) {
 }
 
 TEST_F(EntryTest, TheSameFirmOnEitherEngineGivesTheSameSelection) {
-    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
-                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
     // The demo firm, arranged around today's week as the call's Auto Select reads it.
     TDemoFirmOptions options{.Clients = 120, .Seed = 11, .Today = QDate::currentDate()};
     QTemporaryDir embedded;
@@ -350,9 +331,6 @@ TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas
                              .InCharge = QStringLiteral("E001")});
         }
     }
-    WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
-                       {QStringLiteral("HandheldPassphrase"), QStringLiteral("call-passphrase")},
-                       {QStringLiteral("DatabasePassword"), TestServerPassword}});
     const QString palm = QDir(local.path()).filePath(QStringLiteral("PDA/palm.dat"));
     QDir(local.path()).mkdir(QStringLiteral("PDA"));
     {

@@ -52,8 +52,6 @@ protected:
 
     TLookupFirm firm;
     TfrmContactSelect dialog;
-    // The window is active again only some time after a lookup has closed; its focus widget is
-    // where the focus will be.
 };
 
 // Answers the next lookup that comes up while it lives: OK on the row whose field holds the

@@ -88,7 +88,6 @@ protected:
         Click(dialog, "btnSave");
     }
 
-    static QStringList Lines(TCheckTree& tree) { return TreeLines(tree); }
     static TCheckTreeNode* Node(TCheckTree& tree, const QString& text) {
         for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
             if (node->Text() == text)
@@ -123,7 +122,7 @@ TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneRes
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
     AutoSelect(*dialog);
-    EXPECT_EQ(Lines(dialog->ContactsTree()), AllClientsAdded);
+    EXPECT_EQ(TreeLines(dialog->ContactsTree()), AllClientsAdded);
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(inserts.size(), 0);
     EXPECT_EQ(model->rowCount(), 6);
@@ -137,7 +136,7 @@ TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneRes
     Save(*dialog);
     dialog.reset();
     auto reopened = Open();
-    EXPECT_EQ(Lines(reopened->ContactsTree()).mid(0, 3),
+    EXPECT_EQ(TreeLines(reopened->ContactsTree()).mid(0, 3),
               (QStringList{QStringLiteral("[x] All General Contacts"),
                            QStringLiteral("[x] All Primary Contacts"),
                            QStringLiteral("[x] All Other Contacts")}));
@@ -157,7 +156,7 @@ TEST_F(ContactsTab, SameAsValidationCopiesTheValidationClientsAndWithNoneAddsNot
     AutoSelect(*dialog, [](QDialog& criteria) {
         Child<QRadioButton>(criteria, "rbSameAsValidation").setChecked(true);
     });
-    EXPECT_EQ(Lines(dialog->ContactsTree()).mid(3),
+    EXPECT_EQ(TreeLines(dialog->ContactsTree()).mid(3),
               (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
                            QStringLiteral("  [x] Cy Doe")}));
     EXPECT_TRUE(dialog->Modified);
@@ -210,7 +209,7 @@ TEST_F(ContactsTab, ACancelledCriteriaDialogOrAFailingReadChangesNothingAndSaysN
     EXPECT_TRUE(texts.isEmpty());
     // The fixed nodes and the first client came before the failure, and stay.
     EXPECT_EQ(
-        Lines(dialog->ContactsTree()),
+        TreeLines(dialog->ContactsTree()),
         (QStringList{QStringLiteral("[x] All General Contacts"),
                      QStringLiteral("[x] All Primary Contacts"),
                      QStringLiteral("[x] All Other Contacts"), QStringLiteral("C1 - E1 Able")}));
@@ -221,7 +220,7 @@ TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
     auto dialog = OpenShown();
     SelectByClient(*dialog, {QStringLiteral("C2"), QStringLiteral("C1")});
     TCheckTree& tree = dialog->ContactsTree();
-    EXPECT_EQ(Lines(tree), AllClientsAdded.mid(0, 10));
+    EXPECT_EQ(TreeLines(tree), AllClientsAdded.mid(0, 10));
     EXPECT_EQ(tree.Selected(), Node(tree, QStringLiteral("C2 - E1 Baker")));
     EXPECT_TRUE(Button(*dialog, "btnContactsRemove")->isEnabled());
     EXPECT_EQ(dialog->ContactSize, 5000);
@@ -229,10 +228,10 @@ TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
 
     Save(*dialog);
     tree.ToggleCheckbox(Node(tree, QStringLiteral("Cy Doe")));
-    const QStringList before = Lines(tree);
+    const QStringList before = TreeLines(tree);
     Save(*dialog);
     SelectByClient(*dialog, {QStringLiteral("C2")});
-    EXPECT_EQ(Lines(tree), before);
+    EXPECT_EQ(TreeLines(tree), before);
     EXPECT_FALSE(dialog->Modified);
 }
 
@@ -247,21 +246,21 @@ TEST_F(ContactsTab, TheFixedNodesCheckTheirTypeAndAnEntryGreysItsType) {
     EXPECT_EQ(dialog->ContactSize, 4000);
     tree.ToggleCheckbox(Node(tree, QStringLiteral("All Primary Contacts")));
     EXPECT_EQ(dialog->ContactSize, 5000);
-    EXPECT_EQ(Lines(tree).mid(0, 3), (QStringList{QStringLiteral("[x] All General Contacts"),
-                                                  QStringLiteral("[x] All Primary Contacts"),
-                                                  QStringLiteral("[x] All Other Contacts")}));
+    EXPECT_EQ(TreeLines(tree).mid(0, 3), (QStringList{QStringLiteral("[x] All General Contacts"),
+                                                      QStringLiteral("[x] All Primary Contacts"),
+                                                      QStringLiteral("[x] All Other Contacts")}));
     EXPECT_TRUE(dialog->Modified);
 
     tree.ToggleCheckbox(tree.TopNode(4)->Child(0));
-    EXPECT_EQ(Lines(tree).mid(0, 3), (QStringList{QStringLiteral("[-] All General Contacts"),
-                                                  QStringLiteral("[x] All Primary Contacts"),
-                                                  QStringLiteral("[x] All Other Contacts")}));
+    EXPECT_EQ(TreeLines(tree).mid(0, 3), (QStringList{QStringLiteral("[-] All General Contacts"),
+                                                      QStringLiteral("[x] All Primary Contacts"),
+                                                      QStringLiteral("[x] All Other Contacts")}));
     EXPECT_EQ(dialog->ContactSize, 4000);
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("3 kb"));
 
     tree.ToggleCheckbox(Node(tree, QStringLiteral("All Other Contacts")));
     EXPECT_EQ(
-        Lines(tree),
+        TreeLines(tree),
         (QStringList{QStringLiteral("[-] All General Contacts"),
                      QStringLiteral("[x] All Primary Contacts"),
                      QStringLiteral("[ ] All Other Contacts"), QStringLiteral("C1 - E1 Able"),
@@ -279,7 +278,7 @@ TEST_F(ContactsTab, RemoveTakesOutAClientAndWithTheLastOneTheFixedNodes) {
     tree.SetSelected(Node(tree, QStringLiteral("C1 - E1 Able")));
     ASSERT_TRUE(Button(*dialog, "btnContactsRemove")->isEnabled());
     Click(*dialog, "btnContactsRemove");
-    EXPECT_EQ(Lines(tree).mid(3),
+    EXPECT_EQ(TreeLines(tree).mid(3),
               (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
                            QStringLiteral("  [x] Cy Doe")}));
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("1 kb"));

@@ -171,15 +171,13 @@ TEST(Dialogs, ATestThatAnswersSeesTheRealBoxes) {
         QMessageBox::StandardButton defaultButton;
     };
     QList<TSeen> seen;
-    const TModalAnswerer answerer(
-        [&](QMessageBox& box, qsizetype) {
-            seen.append({box.windowTitle(), box.icon(), box.standardButtons(),
-                         box.standardButton(box.defaultButton())});
-            // The user picks the button that is not the default.
-            box.done(box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
-                                                                     : QMessageBox::Ok);
-        },
-        [](QDialog&) {});
+    const TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+        seen.append({box.windowTitle(), box.icon(), box.standardButtons(),
+                     box.standardButton(box.defaultButton())});
+        // The user picks the button that is not the default.
+        box.done(box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
+                                                                 : QMessageBox::Ok);
+    });
     TCapturedStandardError standardError;
     EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Yes), QMessageBox::No);
     QDialog dialog;

@@ -1,3 +1,4 @@
+#include "ContactDialogsSupport.h"
 #include "Dialogs.h"
 #include "LookupFirm.h"
 #include "ModalAnswerer.h"
@@ -20,14 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T = QWidget>
-T& Child(const QWidget& dialog, const char* name) {
-    T* child = dialog.findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *child;
-}
 
 TLookupGrid& GridOf(const QWidget& dialog) {
     TLookupGrid* grid = dialog.findChild<TLookupGrid*>();

@@ -1,5 +1,6 @@
 // The selection dialog as a whole: creation with the stored selection, the size estimates,
 // saving, the ways of closing and their question, help.
+#include "FileContent.h"
 #include "HelpHook.h"
 #include "SelectionFixture.h"
 #include "fcTreeView.h"
@@ -17,18 +18,9 @@ namespace {
 
 using SelectionDialog = SelectionFixture;
 
-TCheckTree& Validation(const TfrmSelection& dialog) {
-    return dialog.ValidationTree();
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The first project of the first client, unchecked: a user's change.
 void ToggleFirstProject(const TfrmSelection& dialog) {
-    TCheckTree& tree = Validation(dialog);
+    TCheckTree& tree = dialog.ValidationTree();
     ASSERT_NE(tree.FirstNode(), nullptr);
     tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
 }
@@ -75,7 +67,7 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
                    {QStringLiteral("C1")});
 
     auto dialog = Open();
-    TCheckTree& tree = Validation(*dialog);
+    TCheckTree& tree = dialog->ValidationTree();
     TCheckTreeNode* root = tree.FirstNode();
     ASSERT_EQ(root->ChildCount(), 2);
     EXPECT_EQ(root->Child(0)->Key1(), QStringLiteral("C1"));
@@ -108,8 +100,8 @@ TEST_F(SelectionDialog, OneClientWithoutCheckedProjectIs1740BytesWithTenWorkcode
     EXPECT_EQ(dialog->ValidationSize, 1740);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
     // Nothing checked: the root is unchecked and not grey.
-    EXPECT_FALSE(Validation(*dialog).FirstNode()->Checked());
-    EXPECT_FALSE(Validation(*dialog).FirstNode()->Grayed());
+    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Checked());
+    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Grayed());
 }
 
 TEST_F(SelectionDialog, ContactEntriesCountAThousandBytesEach) {
@@ -230,7 +222,7 @@ TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
             EXPECT_EQ(ReadAll(PalmFile()) != stored, answer.Saved);
             // Refused: every check as it was, still modified.
             if (!answer.Closed) {
-                EXPECT_TRUE(Validation(*dialog).FirstNode()->Child(0)->Child(0)->Checked());
+                EXPECT_TRUE(dialog->ValidationTree().FirstNode()->Child(0)->Child(0)->Checked());
                 EXPECT_TRUE(dialog->Modified);
             }
         }
@@ -258,7 +250,7 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     EXPECT_EQ(icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
     EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("Task"), Qt::CaseInsensitive));
     // The first client came in before the error; the labels were not brought up to date.
-    TCheckTree& tree = Validation(*dialog);
+    TCheckTree& tree = dialog->ValidationTree();
     ASSERT_NE(tree.FirstNode(), nullptr);
     EXPECT_EQ(tree.FirstNode()->Child(0)->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));

@@ -13,13 +13,13 @@
 
 #include <memory>
 
-// A firm of the test's own with its settings, a connected data module and the XML module, as a
-// call has them when it creates the selection dialog.
 // A tree as lines in pre-order: indented two blanks a level, "[x] " checked, "[ ] " unchecked,
 // "[-] " grey where a box is shown, then the node's label (its Text, or another of its strings).
 QStringList TreeLines(const TCheckTree& tree,
                       const QString& (TCheckTreeNode::*label)() const = &TCheckTreeNode::Text);
 
+// A firm of the test's own with its settings, a connected data module and the XML module, as a
+// call has them when it creates the selection dialog.
 class SelectionFixture : public ::testing::Test {
 protected:
     static inline const QString Passphrase = QStringLiteral("selection-test-passphrase");

@@ -9,7 +9,6 @@ class TTreeViewDriver {
 public:
     explicit TTreeViewDriver(TfcTreeView& view);
 
-    TfcTreeView& View() const { return view_; }
     QModelIndex IndexOf(TCheckTreeNode* node) const;
 
     void ClickBox(TCheckTreeNode* node);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataDocument.h"
+#include "QtPrinting.h"
 #include "TickCounter.h"
 
 #include <QByteArray>
@@ -35,7 +36,4 @@ void WriteTestFile(const QString& path, const QByteArray& bytes);
 // Readable failure messages for byte strings.
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
     *out << '"' << bytes.toPercentEncoding(" !#$&'()*+,/:;=?@[]{}<>^`|~").constData() << '"';
-}
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
 }

@@ -1,5 +1,7 @@
 #include "ModuleFixture.h"
 
+#include "ThrowawayCluster.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -24,7 +26,7 @@ QString TestServerUri(const QString& database) {
     if (socketFolder.isEmpty())
         throw std::runtime_error("PDASELECT_TEST_SERVER names no PostgreSQL socket folder; run "
                                  "the tests through CTest, which starts the server");
-    return QStringLiteral("postgresql:///%1?host=%2").arg(database, socketFolder);
+    return ServerUri(database, socketFolder);
 }
 
 TTempFirm::TTempFirm(TFirmEngine engine)
