@@ -476,6 +476,20 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
         << run.err.toStdString();
 }
 
+TEST_F(HostProgram, AScreenshotOfADialogThatNeverCameUpIsAFailure) {
+    QTemporaryDir pictures;
+    const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
+    const TRun run = RunHost(
+        {QStringLiteral("--data-path"), Unreachable, QStringLiteral("--screenshot"), picture});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("The dialog was never shown, so no picture was taken.")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(picture));
+}
+
 TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
     for (const char* platform : {"offscreen", "minimal"}) {
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
