@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <pdaselect/pdaselect.h>
 
 namespace {
 
@@ -109,9 +110,9 @@ QString FromHost(const char* text) {
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void HandheldDataSelection(const char* DataPath, const char* EmpID,
-                                                    const char* ProjectCondition,
-                                                    const char* TaskCondition) noexcept {
+PDASELECT_API void PDASELECT_CALL HandheldDataSelection(const char* DataPath, const char* EmpID,
+                                                        const char* ProjectCondition,
+                                                        const char* TaskCondition) noexcept {
     try {
         bool idle = false;
         if (!callRunning.compare_exchange_strong(idle, true)) {

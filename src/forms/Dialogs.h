@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <pdaselect/pdaselect.h>
+
 class QDialog;
 
 // Every message box and every modal dialog of the library goes through here.
@@ -17,7 +19,7 @@ class QDialog;
 // the event loop sets AnsweredByTestProperty in the same way, and everything is shown as usual.
 // The switches are dynamic properties of the application object because that is what a host
 // and its tests share with the library; the library's own variables are not theirs to reach.
-inline constexpr char UnattendedProperty[] = "pdaselectUnattended";
+inline constexpr char UnattendedProperty[] = PDASELECT_UNATTENDED_PROPERTY;
 inline constexpr char AnsweredByTestProperty[] = "pdaselectAnsweredByTest";
 
 // The simple message box: the text and one OK button (no icon).

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
+#include <pdaselect/pdaselect.h>
 
 // The export of the real shared library, loaded at run time once; a library without it fails
 // the test.

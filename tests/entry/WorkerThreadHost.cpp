@@ -3,12 +3,12 @@
 #include <QLibrary>
 #include <QString>
 
+#include <pdaselect/pdaselect.h>
 #include <thread>
 
 int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
-    using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
     QLibrary library(QString::fromLocal8Bit(argv[1]));
     const auto call =
         reinterpret_cast<THandheldDataSelection>(library.resolve("HandheldDataSelection"));

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QPointer>
 #include <QPushButton>
@@ -15,19 +16,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <pdaselect/pdaselect.h>
 
 namespace {
 
-using THandheldDataSelection = void (*)(const char*, const char*, const char*, const char*);
-
-// The library beside this program.
+// The library beside this program (in the build), otherwise in the library folder of the
+// install this program belongs to.
 QString DefaultLibrary(const char* argv0) {
     std::error_code error;
     std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
     if (error)
         program = std::filesystem::absolute(argv0);
-    return QDir(QString::fromStdString(program.parent_path().string()))
-        .filePath(QStringLiteral("libpdaselect.so"));
+    const QDir folder(QString::fromStdString(program.parent_path().string()));
+    const QString beside = folder.filePath(QStringLiteral(PDASELECT_LIBRARY_NAME));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(folder.filePath(
+        QStringLiteral(PDASELECT_INSTALLED_LIBRARY_FOLDER "/" PDASELECT_LIBRARY_NAME)));
 }
 
 // The help text. Its usage line names the program only while an application object exists,
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
         QStringLiteral("SQL condition for the automatic task selection."), QStringLiteral("sql"));
     const QCommandLineOption library(QStringLiteral("library"),
                                      QStringLiteral("The library to load (default: the one "
-                                                    "beside this program)."),
+                                                    "beside this program, else the one "
+                                                    "installed with it)."),
                                      QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Call the export this many times (default 1)."),
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(unattended) || parser.isSet(screenshot)) {
         application = std::make_unique<QApplication>(argc, argv);
         // The library's switch for a host whose screen no one watches (see the README).
-        application->setProperty("pdaselectUnattended", true);
+        application->setProperty(PDASELECT_UNATTENDED_PROPERTY, true);
     }
     if (parser.isSet(screenshot))
         picture = std::make_unique<TScreenshot>(parser.value(screenshot), parser.values(press));
