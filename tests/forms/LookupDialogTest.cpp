@@ -425,6 +425,11 @@ TOneRowCase Case(const char* name, const char* table, const char* typed, const c
         found};
 }
 
+// Cases print as their name, in test names too.
+void PrintTo(const TOneRowCase& oneRowCase, std::ostream* out) {
+    *out << oneRowCase.Name;
+}
+
 } // namespace
 
 class OneRowLookup : public ::testing::TestWithParam<TOneRowCase> {
