@@ -193,20 +193,30 @@ TEST_F(ContactsTab, RangesAddTheClientsInTheCompletePairsComparedAsTyped) {
             expected.append(QString::fromLatin1(client));
         EXPECT_EQ(clients, expected);
         EXPECT_EQ(dialog->Modified, !expected.isEmpty());
-        // A statement that the engine refuses is no message for the user.
-        EXPECT_TRUE(texts.isEmpty());
+        // Without a complete pair the engine refuses the statement, and the user is told.
+        if (expected.isEmpty()) {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts.first().startsWith(
+                QStringLiteral("Auto Select: clients in the ranges did not complete.")));
+        } else {
+            EXPECT_TRUE(texts.isEmpty());
+        }
     }
 }
 
-TEST_F(ContactsTab, ACancelledCriteriaDialogOrAFailingReadChangesNothingAndSaysNothing) {
+TEST_F(ContactsTab, ACancelledCriteriaDialogChangesNothingAndAFailingReadSaysWhichStepFailed) {
     auto dialog = OpenShown();
     AutoSelect(*dialog, {}, true);
     EXPECT_EQ(dialog->ContactsTree().Count(), 0);
     EXPECT_FALSE(dialog->Modified);
+    EXPECT_TRUE(texts.isEmpty());
 
     firm.Db.Exec(QStringLiteral("DROP TABLE Contact"));
     AutoSelect(*dialog);
-    EXPECT_TRUE(texts.isEmpty());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(
+        texts.first().startsWith(QStringLiteral("Auto Select: all clients did not complete.")));
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("Contact")));
     // The fixed nodes and the first client came before the failure, and stay.
     EXPECT_EQ(
         TreeLines(dialog->ContactsTree()),

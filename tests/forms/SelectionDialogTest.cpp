@@ -167,7 +167,43 @@ TEST_F(SelectionDialog, AFailedSaveIsShownAndLeavesTheDialogModified) {
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_NE(answerer.Texts().first(), QStringLiteral("Data saved and ready for hot sync."));
     EXPECT_TRUE(dialog->Modified);
+    // Nothing is done yet: the button keeps its caption.
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
+
+    // Once the save succeeds, it says so.
+    QDir().rmdir(PalmFile());
+    Click(*dialog, "btnSave");
+    EXPECT_FALSE(dialog->Modified);
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
+}
+
+TEST_F(SelectionDialog, YesToTheCloseQuestionWithAFailedSaveKeepsTheDialogOpenAndModified) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}});
+    QList<QMessageBox::StandardButton> answers{QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No};
+    TModalAnswerer answerer([&](QMessageBox& box, qsizetype index) {
+        ASSERT_LT(index, answers.size());
+        box.button(answers[index])->click();
+    });
+    auto dialog = Open();
+    dialog->show();
+    ToggleFirstProject(*dialog);
+    QFile::remove(PalmFile());
+    QDir().mkpath(PalmFile());
+    Click(*dialog, "btnClose");
+    ASSERT_EQ(answerer.Texts().size(), 2);
+    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Save changes to data selection?"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+    ASSERT_NE(dialog->ValidationTree().FirstNode(), nullptr);
+    EXPECT_EQ(dialog->ValidationTree().Count(), 3);
+
+    // Asked again, No closes it.
+    Click(*dialog, "btnClose");
+    EXPECT_EQ(answerer.Texts().size(), 3);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {

@@ -95,7 +95,7 @@ TEST_F(ValidationTab, AutoSelectWithNothingToFindLeavesTheDialogUnmodified) {
     EXPECT_FALSE(dialog->Modified);
 }
 
-TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefore) {
+TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
     AddClient(QStringLiteral("A1"));
     AddClient(QStringLiteral("D1"));
     AddClient(QStringLiteral("E1"));
@@ -107,14 +107,7 @@ TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefo
     const struct {
         const char* ProjectCondition;
         const char* TaskCondition;
-        QStringList Clients;
-    } cases[] = {
-        // An empty project condition: "()" stops at the project statement.
-        {"", "1 = 1", {QStringLiteral("A1")}},
-        {"not valid sql (", "1 = 1", {QStringLiteral("A1")}},
-        {"1 = 1", "", {QStringLiteral("A1"), QStringLiteral("D1")}},
-        {"1 = 1", "1 = 1", {QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}},
-    };
+    } cases[] = {{"", "1 = 1"}, {"1 = 1", ""}, {"  ", " \t "}, {"1 = 1", "1 = 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ProjectCondition << " / " << c.TaskCondition);
         (*module)->ProjectCondition = QLatin1String(c.ProjectCondition);
@@ -127,9 +120,10 @@ TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefo
         TCheckTreeNode* root = dialog->ValidationTree().FirstNode();
         for (int row = 0; root && row < root->ChildCount(); ++row)
             clients.append(root->Child(row)->Key1());
-        EXPECT_EQ(clients, c.Clients);
+        EXPECT_EQ(clients,
+                  (QStringList{QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}));
         EXPECT_TRUE(dialog->Modified);
-        EXPECT_FALSE(dialog->Busy);
+        EXPECT_NE(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     }
 }
 
@@ -155,8 +149,40 @@ TEST_F(ValidationTab, AClientAlreadyThereIsCheckedInPlace) {
     EXPECT_EQ(Lines(dialog->ValidationTree()),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("    [x] P2")}));
-    // Same nodes as before: nothing added, so not modified.
-    EXPECT_FALSE(dialog->Modified);
+    // Same nodes as before, but P2's check mark changed: that is a change to save.
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+}
+
+TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChangeToSave) {
+    AddClient(QStringLiteral("A1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}});
+    auto dialog = OpenWithClock();
+    TCheckTree& tree = dialog->ValidationTree();
+    ASSERT_NE(tree.FirstNode(), nullptr);
+    TCheckTreeNode* project =
+        tree.FirstNode()->FirstChild() ? tree.FirstNode()->FirstChild()->FirstChild() : nullptr;
+    ASSERT_NE(project, nullptr);
+    tree.ToggleCheckbox(project);
+    {
+        TModalAnswerer answerer;
+        Click(*dialog, "btnSave");
+    }
+    ASSERT_FALSE(dialog->Modified);
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_TRUE(project->Checked());
+    EXPECT_TRUE(dialog->Modified);
+    // The close asks, and Yes stores the project checked again.
+    TModalAnswerer answerer(
+        [](QMessageBox& box, qsizetype) { box.button(QMessageBox::Yes)->click(); });
+    Click(*dialog, "btnClose");
+    EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral("Save changes to data selection?")});
+    auto reopened = OpenWithClock();
+    EXPECT_EQ(Lines(reopened->ValidationTree()),
+              (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1")}));
 }
 
 TEST_F(ValidationTab, AnEmployeeIdWithAQuoteIsComparedAsItself) {

@@ -1,0 +1,35 @@
+#include "HandlerSteps.h"
+
+#include "Dialogs.h"
+#include "Exception.h"
+
+#include <exception>
+
+bool THandlerSteps::Run(const QString& name, const std::function<void()>& step) {
+    return !failed_ && RunAlways(name, step);
+}
+
+bool THandlerSteps::RunAlways(const QString& name, const std::function<void()>& step) {
+    QString message;
+    try {
+        step();
+        return true;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    failed_ = true;
+    ShowErrorBox(FailureText(name, message));
+    return false;
+}
+
+QString THandlerSteps::FailureText(const QString& name, const QString& message) {
+    const QString reason =
+        message.trimmed().isEmpty()
+            ? QStringLiteral("The database engine stopped it without giving a reason.")
+            : message;
+    return QStringLiteral("%1 did not complete.\n\n%2\n\nWhat was added before it stays in the "
+                          "selection.")
+        .arg(name, reason);
+}
