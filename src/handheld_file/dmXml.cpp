@@ -271,10 +271,11 @@ std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
         return QStringLiteral("it cannot be deciphered with this workstation's passphrase");
     const QByteArray content = FromSystemCodePage(document.Content());
     // Everything outside the section stays as it was: declaration, comments, instructions.
+    // A document without any element is read as one without the "palmdata" root, below.
     if (const pugi::xml_parse_result parsed =
             XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
                                pugi::parse_full, pugi::encoding_utf8);
-        !parsed)
+        !parsed && parsed.status != pugi::status_no_document_element)
         return QStringLiteral("its content is not a readable XML document (%1 at byte %2); it "
                               "may have been written with another passphrase")
             .arg(QString::fromUtf8(parsed.description()))

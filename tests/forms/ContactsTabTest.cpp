@@ -357,3 +357,38 @@ TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCan
     EXPECT_TRUE(chosen.Custom2.isEmpty());
     EXPECT_EQ(chosen.Custom4, QStringLiteral("CLNTCUS.Year"));
 }
+
+TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
+    for (const QString& caption : FixedContactCaptions) {
+        SCOPED_TRACE(caption.toStdString());
+        firm.Db.Exec(QStringLiteral("DELETE FROM Contact WHERE ReferenceNumber = 'R9'"));
+        // "All" and "General Contacts": the entry's text is the fixed node's caption.
+        AddContact(QStringLiteral("C1"), QStringLiteral("R9"), QStringLiteral("All"), nullptr);
+        firm.Db.Exec(QStringLiteral("UPDATE Contact SET LastName = '%1' WHERE ReferenceNumber = "
+                                    "'R9'")
+                         .arg(caption.mid(4)));
+        StoreSelection({}, {QStringLiteral("C1"), QStringLiteral("C2")});
+        auto dialog = OpenShown();
+        TCheckTree& tree = dialog->ContactsTree();
+        ASSERT_EQ(tree.TopCount(), 5);
+        TCheckTreeNode* lookalike = nullptr;
+        for (TCheckTreeNode* entry = tree.TopNode(3)->FirstChild(); entry;
+             entry = entry->NextSibling())
+            if (entry->Text() == caption)
+                lookalike = entry;
+        ASSERT_NE(lookalike, nullptr);
+        ASSERT_EQ(dialog->ContactSize, 6000);
+        const QStringList before = TreeLines(tree);
+
+        tree.ToggleCheckbox(lookalike);
+        // Only the entry itself changes, by its own 1000 bytes, and greys "All Other Contacts".
+        QStringList expected = before;
+        expected[2] = QStringLiteral("[-] All Other Contacts");
+        expected[before.indexOf(QStringLiteral("  [x] ") + caption)] =
+            QStringLiteral("  [ ] ") + caption;
+        EXPECT_EQ(TreeLines(tree), expected);
+        EXPECT_EQ(dialog->ContactSize, 5000);
+        tree.SetSelected(lookalike);
+        EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    }
+}

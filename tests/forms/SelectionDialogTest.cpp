@@ -1,5 +1,6 @@
 // The selection dialog as a whole: creation with the stored selection, the size estimates,
 // saving, the ways of closing and their question, help.
+#include "DataDocument.h"
 #include "FileContent.h"
 #include "HelpHook.h"
 #include "SelectionFixture.h"
@@ -295,6 +296,78 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SelectionDialog, AnUnreadableStoredSelectionIsToldOnceWithWhyAndWhereItWillBeKept) {
+    AddClient(QStringLiteral("C1"));
+    const auto stored = [&] {
+        StoreSelection({{QStringLiteral("C1"), {}}});
+        return ReadAll(PalmFile());
+    };
+    const struct {
+        const char* Name;
+        std::function<QByteArray()> Text;
+        const char* Reason;
+    } cases[] = {
+        {"another passphrase",
+         [&] {
+             TDataDocument(QByteArrayLiteral("another passphrase"), [] {
+                 return 7u;
+             }).SaveToFile(PalmFile(), "<palmdata version=\"5.3\"/>");
+             return ReadAll(PalmFile());
+         },
+         "passphrase"},
+        {"damaged",
+         [&] {
+             QByteArray text = stored();
+             text[40] = text[40] == 'A' ? 'B' : 'A';
+             return text;
+         },
+         "damaged"},
+        {"cut short", [&] { return stored().left(60); }, "cut short"},
+        {"not a palm.dat", [] { return QByteArrayLiteral("PK\x03\x04 an archive"); },
+         "not a handheld data file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(local.path()).removeRecursively();
+        QDir().mkpath(local.path() + QStringLiteral("/PDA"));
+        const QByteArray before = c.Text();
+        {
+            QFile file(PalmFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        QString title;
+        QList<QMessageBox::Icon> icons;
+        TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+            title = box.windowTitle();
+            icons.append(box.icon());
+            box.accept();
+        });
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_EQ(answerer.Texts().size(), 1);
+        const QString& text = answerer.Texts().first();
+        EXPECT_EQ(title, QStringLiteral("PDA Data Selection"));
+        EXPECT_EQ(icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The stored selection in ") +
+                                    QDir::toNativeSeparators(PalmFile()) +
+                                    QStringLiteral(" could not be read: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.Reason))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" palm.dat.unreadable "))) << text.toStdString();
+        EXPECT_EQ(dialog->ValidationTree().Count(), 0);
+        EXPECT_FALSE(dialog->Modified);
+
+        // The save keeps the file whole beside the new one, and says nothing of it again.
+        ASSERT_TRUE(dialog->SaveData(false));
+        EXPECT_EQ(answerer.Texts().size(), 1);
+        EXPECT_EQ(ReadAll(PalmFile() + QStringLiteral(".unreadable")), before);
+        dialog.reset();
+        auto reopened = Open();
+        EXPECT_EQ(answerer.Texts().size(), 1);
+    }
 }
 
 TEST_F(SelectionDialog, EveryControlHasAnAccessibleNameThatFollowsItsCaption) {

@@ -1,6 +1,7 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "FileSizeLimit.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
 #include "ThrownMessage.h"
@@ -104,8 +105,8 @@ protected:
 
     void Save() { xml->SaveSelection(firm.Folder(), validation, contacts, options); }
 
-    void Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
-        xml->LoadSelection(firm.Folder(), v, c, o);
+    std::optional<TUnreadableFile> Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
+        return xml->LoadSelection(firm.Folder(), v, c, o);
     }
 
     TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
@@ -264,7 +265,7 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
 
     TCheckTree loadedValidation, loadedContacts;
     TContactOptions loadedOptions;
-    Load(loadedValidation, loadedContacts, loadedOptions);
+    EXPECT_FALSE(Load(loadedValidation, loadedContacts, loadedOptions));
     ASSERT_EQ(loadedValidation.Count(), validation.Count());
     for (TCheckTreeNode *a = validation.FirstNode(), *b = loadedValidation.FirstNode(); a;
          a = a->NextNode(), b = b->NextNode()) {
@@ -372,11 +373,13 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
         const char* name;
         bool container;
         QByteArray content;
+        // A part of the reason the user is given.
+        const char* reason;
     } cases[] = {
-        {"not a container", false, "plain text, no digest"},
-        {"damaged container", false, QByteArray()},
-        {"content that does not parse", true, "<palmdata><database"},
-        {"empty content", true, QByteArray()},
+        {"not a container", false, "plain text, no digest", "check digits do not match"},
+        {"damaged container", false, QByteArray(), "check digits do not match"},
+        {"content that does not parse", true, "<palmdata><database", "not a readable XML"},
+        {"empty content", true, QByteArray(), "does not hold one \"palmdata\" document"},
     };
     for (const auto& c : cases) {
         QFile::remove(PalmFile());
@@ -405,8 +408,13 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
 
         TCheckTree v, co;
         TContactOptions o;
-        Load(v, co, o);
+        const std::optional<TUnreadableFile> unreadable = Load(v, co, o);
         EXPECT_EQ(v.Count(), 0) << c.name;
+        ASSERT_TRUE(unreadable) << c.name;
+        EXPECT_EQ(unreadable->File, PalmFile());
+        EXPECT_TRUE(unreadable->Reason.contains(QLatin1String(c.reason)))
+            << c.name << ": " << unreadable->Reason.toStdString();
+        EXPECT_EQ(unreadable->KeptAs, PalmFile() + QStringLiteral(".unreadable"));
         QFile unchanged(PalmFile());
         ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
         EXPECT_EQ(unchanged.readAll(), before) << c.name;
@@ -427,6 +435,40 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
     Save();
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable")));
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable.2")));
+}
+
+TEST_F(XmlModuleTest, AnUnreadableFileWhoseCopyCannotBeWrittenRefusesTheSaveAndStaysAsItWas) {
+    QDir(local.path()).mkpath(QStringLiteral("PDA"));
+    QFile file(PalmFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Not a container, and larger than the copy may grow.
+    const QByteArray before = QByteArray("not a palm.dat ").repeated(4096);
+    ASSERT_EQ(file.write(before), before.size());
+    file.close();
+    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+
+    QString message;
+    {
+        const TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        message = ThrownMessage<EFileError>([&] { Save(); });
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot keep a copy of the unreadable file")))
+        << message.toStdString();
+    QFile unchanged(PalmFile());
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), before);
+    EXPECT_EQ(QDir(local.path() + QStringLiteral("/PDA")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("palm.dat")});
+
+    // With room for the copy the same save goes through.
+    Save();
+    QFile kept(PalmFile() + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    pugi::xml_document document;
+    EXPECT_TRUE(Section(document).child("clients"));
 }
 
 TEST(XmlModule, PalmFileIsThePdaFolderOfTheLocalDataPath) {
@@ -481,8 +523,11 @@ TEST_F(XmlModuleTest, AFileWhoseRootIsNotPalmdataIsKeptBesideAndANewDocumentStar
                             QStringLiteral("E1"), false);
         TCheckTree v, c;
         TContactOptions o;
-        Load(v, c, o);
+        const std::optional<TUnreadableFile> unreadable = Load(v, c, o);
         EXPECT_EQ(v.Count(), 0) << content.constData();
+        ASSERT_TRUE(unreadable) << content.constData();
+        EXPECT_TRUE(unreadable->Reason.contains(QStringLiteral("\"palmdata\" document")))
+            << unreadable->Reason.toStdString();
 
         Save();
         Save();
