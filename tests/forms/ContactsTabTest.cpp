@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -391,4 +392,30 @@ TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
         tree.SetSelected(lookalike);
         EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
     }
+}
+
+TEST_F(ContactsTab, SelectByClientScrollsTheFirstClientPickedIntoView) {
+    QStringList stored;
+    for (int i = 0; i < 40; ++i) {
+        const QString client = QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddPartneredClient(client, QStringLiteral("Zed"), QStringLiteral("E09"));
+        if (i < 39)
+            stored.append(client);
+    }
+    StoreSelection({}, stored);
+    auto dialog = OpenShown();
+    Child<QTabWidget>(*dialog, "pcSelections").setCurrentIndex(1);
+    auto* view = dialog->findChild<TfcTreeView*>(QStringLiteral("tvContacts"));
+    ASSERT_NE(view, nullptr);
+    view->scrollToTop();
+    ASSERT_FALSE(view->viewport()->rect().intersects(
+        view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0))));
+
+    SelectByClient(*dialog, {QStringLiteral("Z39")});
+    TCheckTree& tree = dialog->ContactsTree();
+    TCheckTreeNode* picked = Node(tree, QStringLiteral("Z39 - E1 Zed"));
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(tree.Selected(), picked);
+    const QModelIndex index = view->model()->index(picked->Row(), 0);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(index)));
 }

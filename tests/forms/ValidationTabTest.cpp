@@ -363,3 +363,27 @@ TEST_F(ValidationTab, SelectByClientCancelledChangesNothing) {
     EXPECT_EQ(dialog->ValidationTree().Count(), 0);
     EXPECT_FALSE(dialog->Modified);
 }
+
+TEST_F(ValidationTab, AutoSelectScrollsTheRootItSelectsIntoView) {
+    QList<std::pair<QString, QStringList>> stored;
+    for (int i = 0; i < 60; ++i) {
+        const QString client = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddClient(client);
+        stored.append({client, {}});
+    }
+    StoreSelection(stored);
+    AddAppointment(QStringLiteral("C30"), QStringLiteral("2004-12-29"));
+    auto dialog = OpenWithClock();
+    auto* view = dialog->findChild<TfcTreeView*>(QStringLiteral("tvValidation"));
+    ASSERT_NE(view, nullptr);
+    TCheckTree& tree = dialog->ValidationTree();
+    ASSERT_EQ(tree.Selected(), tree.FirstNode());
+    const QModelIndex root = ViewOf(*dialog).IndexOf(tree.FirstNode());
+    view->scrollToBottom();
+    ASSERT_FALSE(view->viewport()->rect().intersects(view->visualRect(root)));
+
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(tree.Selected(), tree.FirstNode());
+    EXPECT_TRUE(view->viewport()->rect().contains(
+        view->visualRect(ViewOf(*dialog).IndexOf(tree.FirstNode()))));
+}
