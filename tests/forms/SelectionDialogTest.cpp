@@ -4,6 +4,7 @@
 #include "FileContent.h"
 #include "HelpHook.h"
 #include "SelectionFixture.h"
+#include "TreeNodes.h"
 #include "fcTreeView.h"
 
 #include <QAccessible>
@@ -22,8 +23,7 @@ using SelectionDialog = SelectionFixture;
 // The first project of the first client, unchecked: a user's change.
 void ToggleFirstProject(const TfrmSelection& dialog) {
     TCheckTree& tree = dialog.ValidationTree();
-    ASSERT_NE(tree.FirstNode(), nullptr);
-    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    tree.ToggleCheckbox(NodeAt(tree, {0, 0, 0}));
 }
 
 } // namespace
@@ -69,9 +69,9 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
 
     auto dialog = Open();
     TCheckTree& tree = dialog->ValidationTree();
-    TCheckTreeNode* root = tree.FirstNode();
+    TCheckTreeNode* root = NodeAt(tree, {0});
     ASSERT_EQ(root->ChildCount(), 2);
-    EXPECT_EQ(root->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(NodeAt(tree, {0, 0})->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(tree.Selected(), root);
     EXPECT_TRUE(root->Expanded());
     // One of two projects checked: grey.
@@ -83,6 +83,7 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
     EXPECT_EQ(dialog->ContactSize, 2000);
     TCheckTree& contacts = dialog->ContactsTree();
     EXPECT_EQ(contacts.Selected(), contacts.FirstNode());
+    ASSERT_GE(contacts.TopCount(), 3);
     EXPECT_TRUE(contacts.TopNode(0)->Checked());
     EXPECT_TRUE(contacts.TopNode(1)->Checked());
     // No other contacts at all: unchecked, not grey.
@@ -101,8 +102,8 @@ TEST_F(SelectionDialog, OneClientWithoutCheckedProjectIs1740BytesWithTenWorkcode
     EXPECT_EQ(dialog->ValidationSize, 1740);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
     // Nothing checked: the root is unchecked and not grey.
-    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Checked());
-    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Grayed());
+    EXPECT_FALSE(NodeAt(dialog->ValidationTree(), {0})->Checked());
+    EXPECT_FALSE(NodeAt(dialog->ValidationTree(), {0})->Grayed());
 }
 
 TEST_F(SelectionDialog, ContactEntriesCountAThousandBytesEach) {
@@ -259,7 +260,7 @@ TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
             EXPECT_EQ(ReadAll(PalmFile()) != stored, answer.Saved);
             // Refused: every check as it was, still modified.
             if (!answer.Closed) {
-                EXPECT_TRUE(dialog->ValidationTree().FirstNode()->Child(0)->Child(0)->Checked());
+                EXPECT_TRUE(NodeAt(dialog->ValidationTree(), {0, 0, 0})->Checked());
                 EXPECT_TRUE(dialog->Modified);
             }
         }
@@ -288,8 +289,7 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("Task"), Qt::CaseInsensitive));
     // The first client came in before the error; the labels were not brought up to date.
     TCheckTree& tree = dialog->ValidationTree();
-    ASSERT_NE(tree.FirstNode(), nullptr);
-    EXPECT_EQ(tree.FirstNode()->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(NodeAt(tree, {0, 0})->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     EXPECT_FALSE(dialog->Busy);
     EXPECT_FALSE(dialog->Modified);

@@ -1,8 +1,10 @@
 // The Validation tab: Auto Select, Remove, the tree's events and the toggle cascade.
+#include "ContactDialogsSupport.h"
 #include "LookupFirm.h"
 #include "LookupGrid.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
+#include "TreeNodes.h"
 #include "TreeViewDriver.h"
 
 #include <QTest>
@@ -16,7 +18,7 @@ const QDate Today(2004, 12, 28);
 class ValidationTab : public SelectionFixture {
 protected:
     static TTreeViewDriver ViewOf(const TfrmSelection& dialog) {
-        return TTreeViewDriver(*dialog.findChild<TfcTreeView*>(QStringLiteral("tvValidation")));
+        return TTreeViewDriver(Child<TfcTreeView>(dialog, "tvValidation"));
     }
 
     std::unique_ptr<TfrmSelection> OpenWithClock() {
@@ -161,10 +163,7 @@ TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChange
     StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}});
     auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
-    ASSERT_NE(tree.FirstNode(), nullptr);
-    TCheckTreeNode* project =
-        tree.FirstNode()->FirstChild() ? tree.FirstNode()->FirstChild()->FirstChild() : nullptr;
-    ASSERT_NE(project, nullptr);
+    TCheckTreeNode* project = NodeAt(tree, {0, 0, 0});
     tree.ToggleCheckbox(project);
     {
         TModalAnswerer answerer;
@@ -210,9 +209,9 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     QPushButton* remove = Button(*dialog, "btnValidationRemove");
     TTreeViewDriver view = ViewOf(*dialog);
 
-    view.ClickText(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0, 0}));
     EXPECT_FALSE(remove->isEnabled());
-    view.ClickText(tree.FirstNode()->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0}));
     ASSERT_TRUE(remove->isEnabled());
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(Lines(tree), (QStringList{QStringLiteral("[ ] "), QStringLiteral("  B1"),
@@ -220,7 +219,7 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     EXPECT_TRUE(dialog->Modified);
     EXPECT_EQ(dialog->ValidationSize, 194 + 806);
 
-    view.ClickText(tree.FirstNode()->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0}));
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_FALSE(remove->isEnabled());
@@ -263,9 +262,9 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
     TTreeViewDriver view = ViewOf(*dialog);
-    tree.FirstNode()->Child(0)->Child(0)->Expand();
+    NodeAt(tree, {0, 0, 0})->Expand();
     const int before = dialog->ValidationSize;
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0)->Child(1));
+    view.ClickBox(NodeAt(tree, {0, 0, 0, 1}));
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [ ] T1"),
@@ -274,10 +273,10 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     EXPECT_TRUE(dialog->Modified);
 
     // Unchecking the project takes its checked task out as well.
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(NodeAt(tree, {0, 0, 0}));
     EXPECT_EQ(dialog->ValidationSize, before);
     // A project none of whose tasks is checked brings all of them.
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(NodeAt(tree, {0, 0, 0}));
     EXPECT_EQ(dialog->ValidationSize, before + 95 + 2 * 98);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"),
               TfrmSelection::SizeText(before + 95 + 2 * 98));
@@ -293,7 +292,7 @@ TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
     auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
     TTreeViewDriver view = ViewOf(*dialog);
-    ASSERT_TRUE(tree.FirstNode()->Grayed());
+    ASSERT_TRUE(NodeAt(tree, {0})->Grayed());
     const int sizeWithout = 2 * 194 + 806;
 
     // The grey root is checked underneath: its box unchecks first.

@@ -6,6 +6,7 @@
 #include "TestSettings.h"
 #include "ThrownMessage.h"
 #include "TreeFunctions.h"
+#include "TreeNodes.h"
 #include "UniversalPath.h"
 #include "dmXml.h"
 
@@ -109,12 +110,15 @@ protected:
         return xml->LoadSelection(firm.Folder(), v, c, o);
     }
 
-    TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
+    // Never null: a child that is not there throws, which fails the test with what was missing.
+    static TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
+        if (!node)
+            throw std::invalid_argument("no node to look for child " + key1.toStdString() + " in");
         for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling())
             if (child->Key1() == key1)
                 return child;
-        ADD_FAILURE() << "no child " << key1.toStdString();
-        return nullptr;
+        throw std::runtime_error(node->Text().toStdString() + " has no child " +
+                                 key1.toStdString());
     }
 
     QTemporaryDir local;
@@ -325,13 +329,13 @@ TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
     TContactOptions o;
     Load(v, c, o);
     ASSERT_EQ(v.Count(), validation.Count());
-    TCheckTreeNode* loaded = v.FirstNode()->FirstChild();
+    TCheckTreeNode* loaded = NodeAt(v, {0, 0});
     EXPECT_EQ(loaded->Key1(), odd);
     EXPECT_EQ(loaded->Text(), odd + QStringLiteral(" - ") + odd + QStringLiteral(" Odd"));
     EXPECT_TRUE(Child(loaded, odd)->Checked());
     EXPECT_FALSE(Child(loaded, QStringLiteral("' or '1'='1"))->Checked());
     EXPECT_TRUE(Child(Child(loaded, odd), odd)->Checked());
-    EXPECT_TRUE(Child(c.FirstNode()->NextSibling()->NextSibling()->NextSibling(), odd)->Checked());
+    EXPECT_TRUE(Child(NodeAt(c, {3}), odd)->Checked());
 }
 
 TEST_F(XmlModuleTest, ReadingSkipsWhatTheWriterCannotProduce) {
@@ -357,8 +361,7 @@ TEST_F(XmlModuleTest, ReadingSkipsWhatTheWriterCannotProduce) {
     EXPECT_EQ(options.Custom2, QStringLiteral("CLIENT.BILLER"));
     EXPECT_EQ(contacts.Count(), 0);
     // A client no longer in the firm keeps its key and gets no name, never another's.
-    TCheckTreeNode* gone = validation.FirstNode()->FirstChild();
-    ASSERT_TRUE(gone);
+    TCheckTreeNode* gone = NodeAt(validation, {0, 0});
     EXPECT_EQ(gone->Key1(), QStringLiteral("GONE"));
     EXPECT_EQ(gone->Text(), QStringLiteral("GONE - E1 "));
     TCheckTreeNode* baker = gone->NextSibling();
@@ -594,11 +597,10 @@ TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
                       .toUtf8());
     Load(validation, contacts, options);
     QStringList validationClients, contactClients;
-    for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
+    for (TCheckTreeNode* client = NodeAt(validation, {0, 0}); client;
          client = client->NextSibling())
         validationClients << client->Key1();
-    for (TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
-         client; client = client->NextSibling())
+    for (TCheckTreeNode* client = NodeAt(contacts, {3}); client; client = client->NextSibling())
         contactClients << client->Key1();
     EXPECT_EQ(validationClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
     EXPECT_EQ(contactClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C3")}));
@@ -714,7 +716,7 @@ TEST_F(XmlModuleTest, AStrictReaderReadsWhatWasSaved) {
     Load(v, c, o);
     EXPECT_EQ(o.Custom1, options.Custom1);
     ASSERT_EQ(v.Count(), 2);
-    EXPECT_EQ(v.FirstNode()->FirstChild()->Key1(), key);
+    EXPECT_EQ(NodeAt(v, {0, 0})->Key1(), key);
 }
 
 // XML 1.0 has no way to write these characters, not even as references: a file holding one would
