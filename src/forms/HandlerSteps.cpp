@@ -6,7 +6,7 @@
 #include <exception>
 
 bool THandlerSteps::Run(const QString& name, const std::function<void()>& step) {
-    return !failed_ && RunAlways(name, step);
+    return !Failed() && RunAlways(name, step);
 }
 
 bool THandlerSteps::RunAlways(const QString& name, const std::function<void()>& step) {
@@ -19,9 +19,14 @@ bool THandlerSteps::RunAlways(const QString& name, const std::function<void()>& 
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
     }
-    failed_ = true;
-    ShowErrorBox(FailureText(name, message));
+    failures_.append(FailureText(name, message));
     return false;
+}
+
+void THandlerSteps::ShowFailures() {
+    const QStringList failures = std::exchange(failures_, {});
+    for (const QString& failure : failures)
+        ShowErrorBox(failure);
 }
 
 QString THandlerSteps::FailureText(const QString& name, const QString& message) {

@@ -408,13 +408,13 @@ private:
 };
 
 void TfrmSelection::btnValidationAutoSelectClick() {
-    TWaitCursor waitCursor;
     TCheckTree& tree = ValidationTree();
     const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     {
+        TWaitCursor waitCursor;
         const QScopedValueRollback busy(Busy, true);
         TTreeUpdate update(tree);
-        THandlerSteps steps;
         {
             std::optional<TReadTransaction> snapshot;
             const QString& empId = CorvaModule->UserEmpID;
@@ -440,6 +440,7 @@ void TfrmSelection::btnValidationAutoSelectClick() {
                             [this] { CalcValidationSize(); });
         }
     }
+    steps.ShowFailures();
     ui->tvValidation->setFocus();
     if (change.Changed())
         SetModified(true);
@@ -470,6 +471,7 @@ void TfrmSelection::AddAutoSelectRows(const QString& statement) {
 void TfrmSelection::btnValidationSelectClientsClick() {
     TCheckTree& tree = ValidationTree();
     const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
@@ -477,7 +479,6 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         const QScopedValueRollback busy(Busy, true);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        THandlerSteps steps;
         TCheckTreeNode* selected = nullptr;
         steps.Run(QStringLiteral("Select by Client: clients picked"),
                   [&] { AddPickedClients(lookup, tree, AddValidationClient, selected); });
@@ -487,6 +488,7 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         steps.RunAlways(QStringLiteral("Select by Client: size estimate"),
                         [this] { CalcValidationSize(); });
     });
+    steps.ShowFailures();
     ui->tvValidation->setFocus();
     if (change.Changed())
         SetModified(true);
@@ -610,6 +612,7 @@ void TfrmSelection::ConnectContactsHandlers() {
 void TfrmSelection::btnContactsAutoSelectClick() {
     TCheckTree& tree = ContactsTree();
     const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmContactSelect criteria;
         if (ExecModal(criteria) != QDialog::Accepted)
@@ -617,11 +620,9 @@ void TfrmSelection::btnContactsAutoSelectClick() {
         TWaitCursor waitCursor;
         QCoreApplication::processEvents();
         TTreeUpdate update(tree);
-        THandlerSteps steps;
         const Ui::TfrmContactSelect& mode = criteria.Controls();
         {
-            // The snapshot ends before the bracket does, and no modal loop runs inside it but a
-            // failure's box, after the statement that failed.
+            // The snapshot ends before the bracket does, and no modal loop runs inside it.
             std::optional<TReadTransaction> snapshot;
             const auto run = [&](const QString& name, const std::function<void()>& add) {
                 steps.Run(name, [&] {
@@ -648,6 +649,7 @@ void TfrmSelection::btnContactsAutoSelectClick() {
         // The entries' toggles kept the estimate; a recount makes sure of it after a failure.
         CalcContactSize();
     });
+    steps.ShowFailures();
     ShowContactSize();
     ui->tvContacts->setFocus();
     if (change.Changed())
@@ -657,19 +659,20 @@ void TfrmSelection::btnContactsAutoSelectClick() {
 void TfrmSelection::btnContactsSelectClientClick() {
     TCheckTree& tree = ContactsTree();
     const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmClientLookup lookup;
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        THandlerSteps steps;
         TCheckTreeNode* selected = nullptr;
         steps.Run(QStringLiteral("Select by Client: contact clients picked"),
                   [&] { AddPickedClients(lookup, tree, AddContactClient, selected); });
         tree.SetTopItem(selected);
         CalcContactSize();
     });
+    steps.ShowFailures();
     ui->tvContacts->setFocus();
     if (change.Changed())
         SetModified(true);

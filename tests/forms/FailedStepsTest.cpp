@@ -152,6 +152,12 @@ protected:
         TModalAnswerer answerer(
             [&](QMessageBox& box, qsizetype) {
                 icons.append(box.icon());
+                // The box waits outside the handler's work: no bracket, no busy state, no
+                // wait cursor, no read transaction holding back the firm's writers.
+                EXPECT_FALSE(dialog.ValidationTree().Updating());
+                EXPECT_FALSE(dialog.ContactsTree().Updating());
+                EXPECT_FALSE(dialog.Busy);
+                EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
                 box.accept();
             },
             answer);

@@ -24,6 +24,10 @@ TEST(HandlerSteps, TheFirstFailureIsShownOnceAndOnlyClosingStepsRunAfterIt) {
     EXPECT_TRUE(
         steps.RunAlways(QStringLiteral("Closing step"), [&] { ran << QStringLiteral("closing"); }));
     EXPECT_TRUE(steps.Failed());
+    // Nothing is shown while the steps run.
+    EXPECT_EQ(answerer.Texts(), QStringList());
+    steps.ShowFailures();
+    steps.ShowFailures();
     EXPECT_EQ(ran, (QStringList{QStringLiteral("one"), QStringLiteral("two"),
                                 QStringLiteral("closing")}));
     EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral(
@@ -48,6 +52,7 @@ TEST(HandlerSteps, AnErrorWithoutTextStillSaysWhatWasBeingDone) {
         TModalAnswerer answerer;
         THandlerSteps steps;
         EXPECT_FALSE(steps.Run(QStringLiteral("Auto Select: tasks"), c.Step));
+        steps.ShowFailures();
         ASSERT_EQ(answerer.Texts().size(), 1);
         EXPECT_EQ(answerer.Texts().first(),
                   QStringLiteral("Auto Select: tasks did not complete.\n\n%1\n\nWhat was added "
