@@ -37,6 +37,12 @@ QString Quoted(const QString& value) {
     return quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
+// A host condition as it goes into the statement's parentheses: an empty or blank one means no
+// condition, which "()" would not.
+QString Condition(const QString& hostCondition) {
+    return hostCondition.trimmed().isEmpty() ? QStringLiteral("1 = 1") : hostCondition;
+}
+
 QString DateText(QDate date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -67,9 +73,10 @@ QString AppointmentStatement(const QString& empId, QDate today) {
 }
 
 QString ProjectStatement(const QString& empId, const QString& projectCondition) {
-    return FillPlaceholders(ProjectTemplate, {Quoted(empId), Quoted(empId), projectCondition});
+    return FillPlaceholders(ProjectTemplate,
+                            {Quoted(empId), Quoted(empId), Condition(projectCondition)});
 }
 
 QString TaskStatement(const QString& empId, const QString& taskCondition) {
-    return FillPlaceholders(TaskTemplate, {Quoted(empId), taskCondition});
+    return FillPlaceholders(TaskTemplate, {Quoted(empId), Condition(taskCondition)});
 }

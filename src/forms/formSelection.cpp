@@ -4,6 +4,7 @@
 #include "CentreOnScreen.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
+#include "HandlerSteps.h"
 #include "HelpHook.h"
 #include "WaitCursor.h"
 #include "dmLedgrove.h"
@@ -22,6 +23,8 @@
 #pragma GCC diagnostic pop
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -52,14 +55,13 @@ bool RemovableLevel(const TCheckTreeNode* node) {
 
 // Adds the clients picked in the client lookup, in the order picked, with a tree function
 // (AddValidationClient or AddContactClient) and their entries checked. The first one becomes the
-// selected node, which is returned.
-TCheckTreeNode* AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tree,
-                                 TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
-                                                        bool)) {
+// selected node, kept in `selected` also when a later one fails.
+void AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tree,
+                      TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString, bool),
+                      TCheckTreeNode*& selected) {
     TAdsTable& clients = CorvaModule->tblClients;
     const TReadTransaction snapshot(CorvaModule->AdsConn);
     const TControlsDisabledGuard held(clients);
-    TCheckTreeNode* selected = nullptr;
     for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
         clients.GotoBookmark(bookmark);
         const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
@@ -71,7 +73,6 @@ TCheckTreeNode* AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tre
             tree.SetSelected(node);
         }
     }
-    return selected;
 }
 
 int WorkcodeCount() {
@@ -145,6 +146,7 @@ void TfrmSelection::ConnectHandlers() {
         Guarded([&] { tvValidationChange(node); });
     };
     ValidationTree().OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        ++checkMarkChanges_;
         Guarded([&] { tvValidationToggleCheckbox(node); });
     };
     ConnectContactsHandlers();
@@ -152,7 +154,8 @@ void TfrmSelection::ConnectHandlers() {
 
 void TfrmSelection::FormCreate() {
     helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
-    Guarded([this] {
+    std::optional<TUnreadableFile> unreadable;
+    Guarded([&] {
         TWaitCursor waitCursor;
         ui->pcSelections->setCurrentWidget(ui->tabValidation);
         ContactOptions = TContactOptions();
@@ -171,8 +174,8 @@ void TfrmSelection::FormCreate() {
         // The views read the loaded trees once, not node by node.
         const TTreeUpdate validationUpdate(validation);
         const TTreeUpdate contactsUpdate(contacts);
-        XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation, contacts,
-                                 ContactOptions);
+        unreadable = XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation,
+                                              contacts, ContactOptions);
         if (validation.Count() > 0) {
             UpdateValidationRoot(validation);
             UpdateValidationRootState(true);
@@ -188,6 +191,18 @@ void TfrmSelection::FormCreate() {
             CalcContactSize();
         }
     });
+    if (unreadable)
+        Guarded([&] { TellUnreadableFile(*unreadable); });
+}
+
+void TfrmSelection::TellUnreadableFile(const TUnreadableFile& file) {
+    AskQuestion(windowTitle(),
+                QStringLiteral("The stored selection in %1 could not be read: %2.\n\nThe dialog "
+                               "opens without it. When you save, that file is kept whole as %3 "
+                               "beside the new one.")
+                    .arg(QDir::toNativeSeparators(file.File), file.Reason,
+                         QFileInfo(file.KeptAs).fileName()),
+                QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TfrmSelection::FormShow() {
@@ -202,8 +217,8 @@ bool TfrmSelection::FormClose() {
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                         QMessageBox::Yes)) {
     case QMessageBox::Yes:
-        SaveData(false);
-        return true;
+        // A failed save keeps the dialog open with its changes: the user may answer again.
+        return SaveData(false);
     case QMessageBox::No:
         return true;
     default:
@@ -314,7 +329,8 @@ void TfrmSelection::UpdateContactRootStates(bool recount) {
     }
 }
 
-void TfrmSelection::SaveData(bool confirm) {
+bool TfrmSelection::SaveData(bool confirm) {
+    bool saved = false;
     ShowingErrors(ShowMessage, [&] {
         {
             TWaitCursor waitCursor;
@@ -322,16 +338,19 @@ void TfrmSelection::SaveData(bool confirm) {
                                      ContactsTree(), ContactOptions);
         }
         SetModified(false);
+        saved = true;
         if (confirm)
             AskQuestion(QStringLiteral("Save Data"),
                         QStringLiteral("Data saved and ready for hot sync."), QMessageBox::NoIcon,
                         QMessageBox::Ok, QMessageBox::Ok);
     });
+    return saved;
 }
 
 void TfrmSelection::btnSaveClick() {
-    SaveData(true);
-    ui->btnClose->setText(QStringLiteral("Close"));
+    // "Close" says the work is done, which only a save that succeeded does.
+    if (SaveData(true))
+        ui->btnClose->setText(QStringLiteral("Close"));
 }
 
 void TfrmSelection::btnCloseClick() {
@@ -372,32 +391,58 @@ void TfrmSelection::reject() {
 
 // Validation tab
 
+class TfrmSelection::TSelectionChange {
+public:
+    TSelectionChange(const TfrmSelection& dialog, const TCheckTree& tree)
+        : dialog_(dialog), tree_(tree), nodeCount_(tree.Count()),
+          checkMarkChanges_(dialog.checkMarkChanges_) {}
+    bool Changed() const {
+        return tree_.Count() != nodeCount_ || dialog_.checkMarkChanges_ != checkMarkChanges_;
+    }
+
+private:
+    const TfrmSelection& dialog_;
+    const TCheckTree& tree_;
+    const int nodeCount_;
+    const int checkMarkChanges_;
+};
+
 void TfrmSelection::btnValidationAutoSelectClick() {
-    TWaitCursor waitCursor;
     TCheckTree& tree = ValidationTree();
-    const int nodeCount = tree.Count();
+    const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     {
+        TWaitCursor waitCursor;
         const QScopedValueRollback busy(Busy, true);
         TTreeUpdate update(tree);
-        Discarding([&] {
-            TReadTransaction snapshot(CorvaModule->AdsConn);
+        {
+            std::optional<TReadTransaction> snapshot;
             const QString& empId = CorvaModule->UserEmpID;
-            AddAutoSelectRows(AppointmentStatement(empId, clock_()));
-            AddAutoSelectRows(ProjectStatement(empId, CorvaModule->ProjectCondition));
-            AddAutoSelectRows(TaskStatement(empId, CorvaModule->TaskCondition));
-            if (tree.Count() > 0) {
-                UpdateValidationRoot(tree);
-                tree.AlphaSort();
-                TCheckTreeNode* root = tree.FirstNode();
-                tree.SetSelected(root);
-                root->Expand();
-                root->SetGrayed(true);
-                CalcValidationSize();
-            }
-        });
+            steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
+                snapshot.emplace(CorvaModule->AdsConn);
+                AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+            });
+            steps.Run(QStringLiteral("Auto Select: projects"), [&] {
+                AddAutoSelectRows(ProjectStatement(empId, CorvaModule->ProjectCondition));
+            });
+            steps.Run(QStringLiteral("Auto Select: tasks"),
+                      [&] { AddAutoSelectRows(TaskStatement(empId, CorvaModule->TaskCondition)); });
+        }
+        if (tree.Count() > 0) {
+            UpdateValidationRoot(tree);
+            tree.AlphaSort();
+            TCheckTreeNode* root = tree.FirstNode();
+            tree.SetSelected(root);
+            tree.SetTopItem(root);
+            root->Expand();
+            root->SetGrayed(true);
+            steps.RunAlways(QStringLiteral("Auto Select: size estimate"),
+                            [this] { CalcValidationSize(); });
+        }
     }
+    steps.ShowFailures();
     ui->tvValidation->setFocus();
-    if (tree.Count() != nodeCount)
+    if (change.Changed())
         SetModified(true);
 }
 
@@ -425,7 +470,8 @@ void TfrmSelection::AddAutoSelectRows(const QString& statement) {
 
 void TfrmSelection::btnValidationSelectClientsClick() {
     TCheckTree& tree = ValidationTree();
-    const int nodeCount = tree.Count();
+    const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
@@ -433,14 +479,18 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         const QScopedValueRollback busy(Busy, true);
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        TCheckTreeNode* selected = AddPickedClients(lookup, tree, AddValidationClient);
+        TCheckTreeNode* selected = nullptr;
+        steps.Run(QStringLiteral("Select by Client: clients picked"),
+                  [&] { AddPickedClients(lookup, tree, AddValidationClient, selected); });
         UpdateValidationRoot(tree);
         tree.AlphaSort();
         tree.SetTopItem(selected);
-        CalcValidationSize();
+        steps.RunAlways(QStringLiteral("Select by Client: size estimate"),
+                        [this] { CalcValidationSize(); });
     });
+    steps.ShowFailures();
     ui->tvValidation->setFocus();
-    if (tree.Count() != nodeCount)
+    if (change.Changed())
         SetModified(true);
 }
 
@@ -531,13 +581,12 @@ void TfrmSelection::tvValidationToggleCheckbox(TCheckTreeNode* node) {
 
 namespace {
 
-// The contact type whose entries a fixed node's box checks; none for any other node.
+// The contact type whose entries a fixed node's box checks; none for any other node. The fixed
+// nodes are the three top-level nodes before the first client, whatever a contact is called.
 std::optional<TContactType> FixedNodeType(const TCheckTreeNode& node) {
-    for (int type = 0; type < 3; ++type) {
-        if (node.Text() == FixedContactCaptions[type])
-            return static_cast<TContactType>(type);
-    }
-    return std::nullopt;
+    if (node.Level() != 0 || node.Row() >= static_cast<int>(std::size(FixedContactCaptions)))
+        return std::nullopt;
+    return static_cast<TContactType>(node.Row());
 }
 
 bool IsContactClient(const TCheckTreeNode* node) {
@@ -555,13 +604,15 @@ void TfrmSelection::ConnectContactsHandlers() {
         Guarded([&] { tvContactsChange(node); });
     };
     ContactsTree().OnToggleCheckbox = [this](TCheckTreeNode* node) {
+        ++checkMarkChanges_;
         Guarded([&] { tvContactsToggleCheckbox(node); });
     };
 }
 
 void TfrmSelection::btnContactsAutoSelectClick() {
     TCheckTree& tree = ContactsTree();
-    const int nodeCount = tree.Count();
+    const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmContactSelect criteria;
         if (ExecModal(criteria) != QDialog::Accepted)
@@ -569,41 +620,61 @@ void TfrmSelection::btnContactsAutoSelectClick() {
         TWaitCursor waitCursor;
         QCoreApplication::processEvents();
         TTreeUpdate update(tree);
-        // The snapshot ends before the bracket does, and no modal loop runs inside it.
-        TReadTransaction snapshot(CorvaModule->AdsConn);
         const Ui::TfrmContactSelect& mode = criteria.Controls();
-        if (mode.rbSelectAll->isChecked()) {
-            AddAllContactClients(tree);
-        } else if (mode.rbSameAsValidation->isChecked()) {
-            CopyValidationClientsToContacts(ValidationTree(), tree);
-        } else if (mode.rbRanges->isChecked()) {
-            AddContactClientsByRanges(tree, mode.txtPartnerStart->text(),
-                                      mode.txtPartnerStop->text(), mode.txtManagerStart->text(),
-                                      mode.txtManagerStop->text(), mode.txtOfficeStart->text(),
-                                      mode.txtOfficeStop->text(), mode.txtGroupStart->text(),
-                                      mode.txtGroupStop->text());
+        {
+            // The snapshot ends before the bracket does, and no modal loop runs inside it.
+            std::optional<TReadTransaction> snapshot;
+            const auto run = [&](const QString& name, const std::function<void()>& add) {
+                steps.Run(name, [&] {
+                    snapshot.emplace(CorvaModule->AdsConn);
+                    add();
+                });
+            };
+            if (mode.rbSelectAll->isChecked()) {
+                run(QStringLiteral("Auto Select: all clients"),
+                    [&] { AddAllContactClients(tree); });
+            } else if (mode.rbSameAsValidation->isChecked()) {
+                run(QStringLiteral("Auto Select: clients of the Validation tab"),
+                    [&] { CopyValidationClientsToContacts(ValidationTree(), tree); });
+            } else if (mode.rbRanges->isChecked()) {
+                run(QStringLiteral("Auto Select: clients in the ranges"), [&] {
+                    AddContactClientsByRanges(
+                        tree, mode.txtPartnerStart->text(), mode.txtPartnerStop->text(),
+                        mode.txtManagerStart->text(), mode.txtManagerStop->text(),
+                        mode.txtOfficeStart->text(), mode.txtOfficeStop->text(),
+                        mode.txtGroupStart->text(), mode.txtGroupStop->text());
+                });
+            }
         }
+        // The entries' toggles kept the estimate; a recount makes sure of it after a failure.
+        CalcContactSize();
     });
+    steps.ShowFailures();
     ShowContactSize();
     ui->tvContacts->setFocus();
-    if (tree.Count() != nodeCount)
+    if (change.Changed())
         SetModified(true);
 }
 
 void TfrmSelection::btnContactsSelectClientClick() {
     TCheckTree& tree = ContactsTree();
-    const int nodeCount = tree.Count();
+    const TSelectionChange change(*this, tree);
+    THandlerSteps steps;
     Discarding([&] {
         TfrmClientLookup lookup;
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
-        AddPickedClients(lookup, tree, AddContactClient);
+        TCheckTreeNode* selected = nullptr;
+        steps.Run(QStringLiteral("Select by Client: contact clients picked"),
+                  [&] { AddPickedClients(lookup, tree, AddContactClient, selected); });
+        tree.SetTopItem(selected);
         CalcContactSize();
     });
+    steps.ShowFailures();
     ui->tvContacts->setFocus();
-    if (tree.Count() != nodeCount)
+    if (change.Changed())
         SetModified(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppTypes.h"
 #include "TreeFunctions.h"
+#include "dmXml.h"
 
 #include <QDate>
 #include <QDialog>
@@ -54,7 +55,8 @@ public:
     void ShowContactSize();
     void UpdateValidationRootState(bool recount);
     void UpdateContactRootStates(bool recount);
-    void SaveData(bool confirm);
+    // True when the selection was written.
+    bool SaveData(bool confirm);
 
     // The size label's text for an estimate in bytes.
     static QString SizeText(int bytes);
@@ -70,6 +72,9 @@ public:
 
 private:
     void FormCreate();
+    // Tells the user, once, that the stored selection could not be read, and what a save does
+    // with the file.
+    void TellUnreadableFile(const TUnreadableFile& file);
     void FormShow();
     // True when the dialog may close.
     bool FormClose();
@@ -85,6 +90,8 @@ private:
     void tvValidationChange(TCheckTreeNode* node);
     void tvValidationToggleCheckbox(TCheckTreeNode* node);
     void AddAutoSelectRows(const QString& statement);
+    // Whether a handler changed the selection: a tree's node count, or any check mark.
+    class TSelectionChange;
 
     void ConnectContactsHandlers();
     void btnContactsAutoSelectClick();
@@ -108,6 +115,9 @@ private:
     // Nesting of the validation toggle handler: the size label is written once the outermost
     // call has run its whole cascade.
     int validationToggleDepth_ = 0;
+    // Every change of a check mark in either tree, counted also while Busy silences the
+    // validation tree's handler.
+    int checkMarkChanges_ = 0;
 };
 
 // The selection dialog of the running call, or null.

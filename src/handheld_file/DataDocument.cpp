@@ -126,11 +126,13 @@ QByteArray TDataDocument::Encode(QByteArrayView plain) const {
 
 void TDataDocument::Decode(QByteArrayView data) {
     valid_ = false;
+    digestMatched_ = false;
     const QByteArrayView prefix = data.first(std::min(DigestLength, data.size()));
     const QByteArrayView body = data.sliced(prefix.size());
     TLbMD5 digest;
     digest.Add(body);
-    if (digest.HexDigest() != prefix)
+    digestMatched_ = digest.HexDigest() == prefix;
+    if (!digestMatched_)
         return;
 
     try {

@@ -20,6 +20,9 @@ public:
     const QByteArray& Content() const { return content_; }
     // Whether the last Decode succeeded; false before the first.
     bool Valid() const { return valid_; }
+    // Whether the last Decode found the text's digest prefix right, so that any fault lies in
+    // the deciphering; false before the first.
+    bool DigestMatched() const { return digestMatched_; }
     // The path last given to LoadFromFile, or of the last SaveToFile that succeeded.
     const QString& FileName() const { return fileName_; }
     // The file text last read by LoadFromFile or written by a SaveToFile that succeeded.
@@ -41,6 +44,7 @@ private:
     TTickCounter tickCount_;
     QByteArray content_;
     bool valid_ = false;
+    bool digestMatched_ = false;
     QString fileName_;
     QByteArray text_;
 };

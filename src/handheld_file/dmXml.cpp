@@ -214,7 +214,7 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
         builtSection_.clear();
         if (!QFile::exists(file)) {
             NewDocument();
-        } else if (!LoadDocument(file)) {
+        } else if (LoadDocument(file)) {
             // Nothing of an unreadable file can go into the new one: keep it whole beside it.
             const QString side = FreeSideName(file);
             if (!QFile::copy(file, side))
@@ -261,25 +261,34 @@ void TXmlModule::NewDocument() {
     AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
 }
 
-bool TXmlModule::LoadDocument(const QString& path) {
+std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
     TDataDocument document(passphrase_);
     document.LoadFromFile(path);
+    if (!document.DigestMatched())
+        return QStringLiteral("it is damaged, cut short or not a handheld data file (its check "
+                              "digits do not match its content)");
     if (!document.Valid())
-        return false;
+        return QStringLiteral("it cannot be deciphered with this workstation's passphrase");
     const QByteArray content = FromSystemCodePage(document.Content());
     // Everything outside the section stays as it was: declaration, comments, instructions.
-    if (!XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
-                            pugi::parse_full, pugi::encoding_utf8))
-        return false;
+    // A document without any element is read as one without the "palmdata" root, below.
+    if (const pugi::xml_parse_result parsed =
+            XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
+                               pugi::parse_full, pugi::encoding_utf8);
+        !parsed && parsed.status != pugi::status_no_document_element)
+        return QStringLiteral("its content is not a readable XML document (%1 at byte %2); it "
+                              "may have been written with another passphrase")
+            .arg(QString::fromUtf8(parsed.description()))
+            .arg(parsed.offset);
     // Sections are looked up under "palmdata" and added to the root: any other root would
     // never find what it gains.
     const pugi::xml_node root = XmlDom.document_element();
     if (std::string_view(root.name()) != "palmdata" ||
         std::any_of(XmlDom.begin(), XmlDom.end(),
                     [&](pugi::xml_node n) { return n.type() == pugi::node_element && n != root; }))
-        return false;
+        return QStringLiteral("it does not hold one \"palmdata\" document");
     RememberFile(document.Text());
-    return true;
+    return std::nullopt;
 }
 
 void TXmlModule::WriteSettings(TXmlTextWriter& writer, unsigned depth,
@@ -391,23 +400,25 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
     clients.End();
 }
 
-void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& validation,
-                               TCheckTree& contacts, TContactOptions& options) {
+std::optional<TUnreadableFile> TXmlModule::LoadSelection(const QString& databaseFolder,
+                                                         TCheckTree& validation,
+                                                         TCheckTree& contacts,
+                                                         TContactOptions& options) {
     const QString file = PalmFile(localDataPath_);
     if (!QFile::exists(file))
-        return;
+        return std::nullopt;
     XmlDom.reset();
     ForgetFile();
     builtSection_.clear();
-    if (!LoadDocument(file))
-        return;
+    if (std::optional<QString> reason = LoadDocument(file))
+        return TUnreadableFile{file, std::move(*reason), FreeSideName(file)};
     const std::string user = Utf8(userEmpID_);
     const std::string path = Utf8(SectionPath(databaseFolder));
     variables_.set(UserVariable, user.c_str());
     variables_.set(PathVariable, path.c_str());
     const pugi::xml_node section = XmlDom.select_node(sectionByUserAndPath_).node();
     if (!section)
-        return;
+        return std::nullopt;
 
     const TReadTransaction transaction(CorvaModule->AdsConn);
     TAdsTable& clients = CorvaModule->tblClients;
@@ -442,6 +453,7 @@ void TXmlModule::LoadSelection(const QString& databaseFolder, TCheckTree& valida
         else if (QString* custom = CustomField(options, name); custom && text)
             *custom = FromUtf8(text.value());
     }
+    return std::nullopt;
 }
 
 // Elements without both keys cannot come from the writer and are passed over.

@@ -7,10 +7,19 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <optional>
 
 class TCheckTree;
 class TCheckTreeNode;
 class TXmlTextWriter;
+
+// A handheld data file that LoadSelection could not read: its path, why, and the name beside it
+// under which the next save keeps it whole.
+struct TUnreadableFile {
+    QString File;
+    QString Reason;
+    QString KeptAs;
+};
 
 // The user's handheld selection in "palm.dat": one section per database folder, with the
 // validation clients and their checked projects and tasks, the contact clients and their
@@ -25,10 +34,11 @@ public:
     TXmlModule& operator=(const TXmlModule&) = delete;
 
     // Adds the saved clients of this user and database folder to both trees, restores their
-    // checks and fills the options; does nothing when nothing is saved. A file that is not a
-    // valid container is left alone without a message.
-    void LoadSelection(const QString& databaseFolder, TCheckTree& validation, TCheckTree& contacts,
-                       TContactOptions& options);
+    // checks and fills the options; does nothing when nothing is saved. A file that cannot be
+    // read is left alone, and what the user is to be told of it is returned.
+    std::optional<TUnreadableFile> LoadSelection(const QString& databaseFolder,
+                                                 TCheckTree& validation, TCheckTree& contacts,
+                                                 TContactOptions& options);
     // Rebuilds the section of the database folder from the trees and options and writes the
     // file; other sections stay as they were.
     void SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
@@ -46,9 +56,10 @@ private:
     void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                        const TCheckTree& contacts, const TContactOptions& options);
     void NewDocument();
-    // False when the file is not a valid container, its content does not parse, or its root is
-    // not a "palmdata" element alone.
-    bool LoadDocument(const QString& path);
+    // Reads the file into XmlDom. Returns why it cannot be used when it is not a valid
+    // container, its content does not parse, or its root is not a "palmdata" element alone;
+    // nothing when it was read.
+    std::optional<QString> LoadDocument(const QString& path);
     void WriteSettings(TXmlTextWriter& writer, unsigned depth, const TContactOptions& options);
     void WriteClients(TXmlTextWriter& writer, unsigned depth, const TCheckTree& validation);
     void WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCheckTree& contacts);

@@ -32,14 +32,23 @@ TEST(AutoSelectStatements, ProjectsWithTheHostsConditionUnchanged) {
                   u"R PROJECT.TeamLeader = 'O''Brien')       ) AND   (Project.Kind = 'A%s') "));
 }
 
-TEST(AutoSelectStatements, AnEmptyTaskConditionLeavesEmptyParentheses) {
+TEST(AutoSelectStatements, AnEmptyOrBlankConditionIsNoCondition) {
     EXPECT_EQ(TaskStatement(EmpID, QString()),
               QString::fromUtf16(
                   u"SELECT    CLIENT.Name1, CLIENT.Name2,    TASK.ClientID, TASK.Engagement, TAS"
                   u"K.Project, TASK.TaskID FROM    Task    LEFT JOIN Client ON    (          (TA"
                   u"SK.ClientID = CLIENT.ClientID)      AND (TASK.Engagement = CLIENT.Engagement"
                   u")    )WHERE         (TASK.EmpID = 'O''Brien')   AND   (Task.ClientID <> 'TEM"
-                  u"PLATE' AND Task.Engagement <> 'TEMPL')   AND   () "));
+                  u"PLATE' AND Task.Engagement <> 'TEMPL')   AND   (1 = 1) "));
+    for (const char* blank : {"", " ", "  \t\r\n "}) {
+        const QString condition = QLatin1String(blank);
+        for (const QString& statement :
+             {ProjectStatement(EmpID, condition), TaskStatement(EmpID, condition)}) {
+            EXPECT_TRUE(statement.endsWith(QStringLiteral("AND   (1 = 1) ")))
+                << statement.toStdString();
+            EXPECT_FALSE(statement.contains(QStringLiteral("()")));
+        }
+    }
 }
 
 TEST(AutoSelectStatements, DatesAcrossMonthAndLeapDay) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -193,20 +194,30 @@ TEST_F(ContactsTab, RangesAddTheClientsInTheCompletePairsComparedAsTyped) {
             expected.append(QString::fromLatin1(client));
         EXPECT_EQ(clients, expected);
         EXPECT_EQ(dialog->Modified, !expected.isEmpty());
-        // A statement that the engine refuses is no message for the user.
-        EXPECT_TRUE(texts.isEmpty());
+        // Without a complete pair the engine refuses the statement, and the user is told.
+        if (expected.isEmpty()) {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts.first().startsWith(
+                QStringLiteral("Auto Select: clients in the ranges did not complete.")));
+        } else {
+            EXPECT_TRUE(texts.isEmpty());
+        }
     }
 }
 
-TEST_F(ContactsTab, ACancelledCriteriaDialogOrAFailingReadChangesNothingAndSaysNothing) {
+TEST_F(ContactsTab, ACancelledCriteriaDialogChangesNothingAndAFailingReadSaysWhichStepFailed) {
     auto dialog = OpenShown();
     AutoSelect(*dialog, {}, true);
     EXPECT_EQ(dialog->ContactsTree().Count(), 0);
     EXPECT_FALSE(dialog->Modified);
+    EXPECT_TRUE(texts.isEmpty());
 
     firm.Db.Exec(QStringLiteral("DROP TABLE Contact"));
     AutoSelect(*dialog);
-    EXPECT_TRUE(texts.isEmpty());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(
+        texts.first().startsWith(QStringLiteral("Auto Select: all clients did not complete.")));
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("Contact")));
     // The fixed nodes and the first client came before the failure, and stay.
     EXPECT_EQ(
         TreeLines(dialog->ContactsTree()),
@@ -346,4 +357,65 @@ TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCan
     options([](QDialog& shown) { Child<QComboBox>(shown, "ddCustom2").setCurrentIndex(0); }, true);
     EXPECT_TRUE(chosen.Custom2.isEmpty());
     EXPECT_EQ(chosen.Custom4, QStringLiteral("CLNTCUS.Year"));
+}
+
+TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
+    for (const QString& caption : FixedContactCaptions) {
+        SCOPED_TRACE(caption.toStdString());
+        firm.Db.Exec(QStringLiteral("DELETE FROM Contact WHERE ReferenceNumber = 'R9'"));
+        // "All" and "General Contacts": the entry's text is the fixed node's caption.
+        AddContact(QStringLiteral("C1"), QStringLiteral("R9"), QStringLiteral("All"), nullptr);
+        firm.Db.Exec(QStringLiteral("UPDATE Contact SET LastName = '%1' WHERE ReferenceNumber = "
+                                    "'R9'")
+                         .arg(caption.mid(4)));
+        StoreSelection({}, {QStringLiteral("C1"), QStringLiteral("C2")});
+        auto dialog = OpenShown();
+        TCheckTree& tree = dialog->ContactsTree();
+        ASSERT_EQ(tree.TopCount(), 5);
+        TCheckTreeNode* lookalike = nullptr;
+        for (TCheckTreeNode* entry = tree.TopNode(3)->FirstChild(); entry;
+             entry = entry->NextSibling())
+            if (entry->Text() == caption)
+                lookalike = entry;
+        ASSERT_NE(lookalike, nullptr);
+        ASSERT_EQ(dialog->ContactSize, 6000);
+        const QStringList before = TreeLines(tree);
+
+        tree.ToggleCheckbox(lookalike);
+        // Only the entry itself changes, by its own 1000 bytes, and greys "All Other Contacts".
+        QStringList expected = before;
+        expected[2] = QStringLiteral("[-] All Other Contacts");
+        expected[before.indexOf(QStringLiteral("  [x] ") + caption)] =
+            QStringLiteral("  [ ] ") + caption;
+        EXPECT_EQ(TreeLines(tree), expected);
+        EXPECT_EQ(dialog->ContactSize, 5000);
+        tree.SetSelected(lookalike);
+        EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+    }
+}
+
+TEST_F(ContactsTab, SelectByClientScrollsTheFirstClientPickedIntoView) {
+    QStringList stored;
+    for (int i = 0; i < 40; ++i) {
+        const QString client = QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddPartneredClient(client, QStringLiteral("Zed"), QStringLiteral("E09"));
+        if (i < 39)
+            stored.append(client);
+    }
+    StoreSelection({}, stored);
+    auto dialog = OpenShown();
+    Child<QTabWidget>(*dialog, "pcSelections").setCurrentIndex(1);
+    auto* view = dialog->findChild<TfcTreeView*>(QStringLiteral("tvContacts"));
+    ASSERT_NE(view, nullptr);
+    view->scrollToTop();
+    ASSERT_FALSE(view->viewport()->rect().intersects(
+        view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0))));
+
+    SelectByClient(*dialog, {QStringLiteral("Z39")});
+    TCheckTree& tree = dialog->ContactsTree();
+    TCheckTreeNode* picked = Node(tree, QStringLiteral("Z39 - E1 Zed"));
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(tree.Selected(), picked);
+    const QModelIndex index = view->model()->index(picked->Row(), 0);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(index)));
 }

@@ -1,8 +1,10 @@
 // The selection dialog as a whole: creation with the stored selection, the size estimates,
 // saving, the ways of closing and their question, help.
+#include "DataDocument.h"
 #include "FileContent.h"
 #include "HelpHook.h"
 #include "SelectionFixture.h"
+#include "TreeNodes.h"
 #include "fcTreeView.h"
 
 #include <QAccessible>
@@ -21,8 +23,7 @@ using SelectionDialog = SelectionFixture;
 // The first project of the first client, unchecked: a user's change.
 void ToggleFirstProject(const TfrmSelection& dialog) {
     TCheckTree& tree = dialog.ValidationTree();
-    ASSERT_NE(tree.FirstNode(), nullptr);
-    tree.ToggleCheckbox(tree.FirstNode()->Child(0)->Child(0));
+    tree.ToggleCheckbox(NodeAt(tree, {0, 0, 0}));
 }
 
 } // namespace
@@ -68,9 +69,9 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
 
     auto dialog = Open();
     TCheckTree& tree = dialog->ValidationTree();
-    TCheckTreeNode* root = tree.FirstNode();
+    TCheckTreeNode* root = NodeAt(tree, {0});
     ASSERT_EQ(root->ChildCount(), 2);
-    EXPECT_EQ(root->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(NodeAt(tree, {0, 0})->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(tree.Selected(), root);
     EXPECT_TRUE(root->Expanded());
     // One of two projects checked: grey.
@@ -82,6 +83,7 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
     EXPECT_EQ(dialog->ContactSize, 2000);
     TCheckTree& contacts = dialog->ContactsTree();
     EXPECT_EQ(contacts.Selected(), contacts.FirstNode());
+    ASSERT_GE(contacts.TopCount(), 3);
     EXPECT_TRUE(contacts.TopNode(0)->Checked());
     EXPECT_TRUE(contacts.TopNode(1)->Checked());
     // No other contacts at all: unchecked, not grey.
@@ -100,8 +102,8 @@ TEST_F(SelectionDialog, OneClientWithoutCheckedProjectIs1740BytesWithTenWorkcode
     EXPECT_EQ(dialog->ValidationSize, 1740);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
     // Nothing checked: the root is unchecked and not grey.
-    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Checked());
-    EXPECT_FALSE(dialog->ValidationTree().FirstNode()->Grayed());
+    EXPECT_FALSE(NodeAt(dialog->ValidationTree(), {0})->Checked());
+    EXPECT_FALSE(NodeAt(dialog->ValidationTree(), {0})->Grayed());
 }
 
 TEST_F(SelectionDialog, ContactEntriesCountAThousandBytesEach) {
@@ -167,7 +169,43 @@ TEST_F(SelectionDialog, AFailedSaveIsShownAndLeavesTheDialogModified) {
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_NE(answerer.Texts().first(), QStringLiteral("Data saved and ready for hot sync."));
     EXPECT_TRUE(dialog->Modified);
+    // Nothing is done yet: the button keeps its caption.
+    EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
+
+    // Once the save succeeds, it says so.
+    QDir().rmdir(PalmFile());
+    Click(*dialog, "btnSave");
+    EXPECT_FALSE(dialog->Modified);
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
+}
+
+TEST_F(SelectionDialog, YesToTheCloseQuestionWithAFailedSaveKeepsTheDialogOpenAndModified) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {}}});
+    QList<QMessageBox::StandardButton> answers{QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No};
+    TModalAnswerer answerer([&](QMessageBox& box, qsizetype index) {
+        ASSERT_LT(index, answers.size());
+        box.button(answers[index])->click();
+    });
+    auto dialog = Open();
+    dialog->show();
+    ToggleFirstProject(*dialog);
+    QFile::remove(PalmFile());
+    QDir().mkpath(PalmFile());
+    Click(*dialog, "btnClose");
+    ASSERT_EQ(answerer.Texts().size(), 2);
+    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Save changes to data selection?"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+    ASSERT_NE(dialog->ValidationTree().FirstNode(), nullptr);
+    EXPECT_EQ(dialog->ValidationTree().Count(), 3);
+
+    // Asked again, No closes it.
+    Click(*dialog, "btnClose");
+    EXPECT_EQ(answerer.Texts().size(), 3);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
@@ -222,7 +260,7 @@ TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
             EXPECT_EQ(ReadAll(PalmFile()) != stored, answer.Saved);
             // Refused: every check as it was, still modified.
             if (!answer.Closed) {
-                EXPECT_TRUE(dialog->ValidationTree().FirstNode()->Child(0)->Child(0)->Checked());
+                EXPECT_TRUE(NodeAt(dialog->ValidationTree(), {0, 0, 0})->Checked());
                 EXPECT_TRUE(dialog->Modified);
             }
         }
@@ -251,14 +289,85 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("Task"), Qt::CaseInsensitive));
     // The first client came in before the error; the labels were not brought up to date.
     TCheckTree& tree = dialog->ValidationTree();
-    ASSERT_NE(tree.FirstNode(), nullptr);
-    EXPECT_EQ(tree.FirstNode()->Child(0)->Key1(), QStringLiteral("C1"));
+    EXPECT_EQ(NodeAt(tree, {0, 0})->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     EXPECT_FALSE(dialog->Busy);
     EXPECT_FALSE(dialog->Modified);
     EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SelectionDialog, AnUnreadableStoredSelectionIsToldOnceWithWhyAndWhereItWillBeKept) {
+    AddClient(QStringLiteral("C1"));
+    const auto stored = [&] {
+        StoreSelection({{QStringLiteral("C1"), {}}});
+        return ReadAll(PalmFile());
+    };
+    const struct {
+        const char* Name;
+        std::function<QByteArray()> Text;
+        const char* Reason;
+    } cases[] = {
+        {"another passphrase",
+         [&] {
+             TDataDocument(QByteArrayLiteral("another passphrase"), [] {
+                 return 7u;
+             }).SaveToFile(PalmFile(), "<palmdata version=\"5.3\"/>");
+             return ReadAll(PalmFile());
+         },
+         "passphrase"},
+        {"damaged",
+         [&] {
+             QByteArray text = stored();
+             text[40] = text[40] == 'A' ? 'B' : 'A';
+             return text;
+         },
+         "damaged"},
+        {"cut short", [&] { return stored().left(60); }, "cut short"},
+        {"not a palm.dat", [] { return QByteArrayLiteral("PK\x03\x04 an archive"); },
+         "not a handheld data file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(local.path()).removeRecursively();
+        QDir().mkpath(local.path() + QStringLiteral("/PDA"));
+        const QByteArray before = c.Text();
+        {
+            QFile file(PalmFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        QString title;
+        QList<QMessageBox::Icon> icons;
+        TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
+            title = box.windowTitle();
+            icons.append(box.icon());
+            box.accept();
+        });
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_EQ(answerer.Texts().size(), 1);
+        const QString& text = answerer.Texts().first();
+        EXPECT_EQ(title, QStringLiteral("PDA Data Selection"));
+        EXPECT_EQ(icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The stored selection in ") +
+                                    QDir::toNativeSeparators(PalmFile()) +
+                                    QStringLiteral(" could not be read: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.Reason))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" palm.dat.unreadable "))) << text.toStdString();
+        EXPECT_EQ(dialog->ValidationTree().Count(), 0);
+        EXPECT_FALSE(dialog->Modified);
+
+        // The save keeps the file whole beside the new one, and says nothing of it again.
+        ASSERT_TRUE(dialog->SaveData(false));
+        EXPECT_EQ(answerer.Texts().size(), 1);
+        EXPECT_EQ(ReadAll(PalmFile() + QStringLiteral(".unreadable")), before);
+        dialog.reset();
+        auto reopened = Open();
+        EXPECT_EQ(answerer.Texts().size(), 1);
+    }
 }
 
 TEST_F(SelectionDialog, EveryControlHasAnAccessibleNameThatFollowsItsCaption) {

@@ -1,8 +1,10 @@
 // The Validation tab: Auto Select, Remove, the tree's events and the toggle cascade.
+#include "ContactDialogsSupport.h"
 #include "LookupFirm.h"
 #include "LookupGrid.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
+#include "TreeNodes.h"
 #include "TreeViewDriver.h"
 
 #include <QTest>
@@ -16,7 +18,7 @@ const QDate Today(2004, 12, 28);
 class ValidationTab : public SelectionFixture {
 protected:
     static TTreeViewDriver ViewOf(const TfrmSelection& dialog) {
-        return TTreeViewDriver(*dialog.findChild<TfcTreeView*>(QStringLiteral("tvValidation")));
+        return TTreeViewDriver(Child<TfcTreeView>(dialog, "tvValidation"));
     }
 
     std::unique_ptr<TfrmSelection> OpenWithClock() {
@@ -95,7 +97,7 @@ TEST_F(ValidationTab, AutoSelectWithNothingToFindLeavesTheDialogUnmodified) {
     EXPECT_FALSE(dialog->Modified);
 }
 
-TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefore) {
+TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
     AddClient(QStringLiteral("A1"));
     AddClient(QStringLiteral("D1"));
     AddClient(QStringLiteral("E1"));
@@ -107,14 +109,7 @@ TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefo
     const struct {
         const char* ProjectCondition;
         const char* TaskCondition;
-        QStringList Clients;
-    } cases[] = {
-        // An empty project condition: "()" stops at the project statement.
-        {"", "1 = 1", {QStringLiteral("A1")}},
-        {"not valid sql (", "1 = 1", {QStringLiteral("A1")}},
-        {"1 = 1", "", {QStringLiteral("A1"), QStringLiteral("D1")}},
-        {"1 = 1", "1 = 1", {QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}},
-    };
+    } cases[] = {{"", "1 = 1"}, {"1 = 1", ""}, {"  ", " \t "}, {"1 = 1", "1 = 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ProjectCondition << " / " << c.TaskCondition);
         (*module)->ProjectCondition = QLatin1String(c.ProjectCondition);
@@ -127,9 +122,10 @@ TEST_F(ValidationTab, AFailingConditionEndsAutoSelectSilentlyKeepingWhatCameBefo
         TCheckTreeNode* root = dialog->ValidationTree().FirstNode();
         for (int row = 0; root && row < root->ChildCount(); ++row)
             clients.append(root->Child(row)->Key1());
-        EXPECT_EQ(clients, c.Clients);
+        EXPECT_EQ(clients,
+                  (QStringList{QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}));
         EXPECT_TRUE(dialog->Modified);
-        EXPECT_FALSE(dialog->Busy);
+        EXPECT_NE(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     }
 }
 
@@ -155,8 +151,37 @@ TEST_F(ValidationTab, AClientAlreadyThereIsCheckedInPlace) {
     EXPECT_EQ(Lines(dialog->ValidationTree()),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("    [x] P2")}));
-    // Same nodes as before: nothing added, so not modified.
-    EXPECT_FALSE(dialog->Modified);
+    // Same nodes as before, but P2's check mark changed: that is a change to save.
+    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
+}
+
+TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChangeToSave) {
+    AddClient(QStringLiteral("A1"));
+    AddProject(QStringLiteral("A1"), QStringLiteral("P1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("A1"), {QStringLiteral("P1")}}});
+    auto dialog = OpenWithClock();
+    TCheckTree& tree = dialog->ValidationTree();
+    TCheckTreeNode* project = NodeAt(tree, {0, 0, 0});
+    tree.ToggleCheckbox(project);
+    {
+        TModalAnswerer answerer;
+        Click(*dialog, "btnSave");
+    }
+    ASSERT_FALSE(dialog->Modified);
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_TRUE(project->Checked());
+    EXPECT_TRUE(dialog->Modified);
+    // The close asks, and Yes stores the project checked again.
+    TModalAnswerer answerer(
+        [](QMessageBox& box, qsizetype) { box.button(QMessageBox::Yes)->click(); });
+    Click(*dialog, "btnClose");
+    EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral("Save changes to data selection?")});
+    auto reopened = OpenWithClock();
+    EXPECT_EQ(Lines(reopened->ValidationTree()),
+              (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
+                           QStringLiteral("    [x] P1")}));
 }
 
 TEST_F(ValidationTab, AnEmployeeIdWithAQuoteIsComparedAsItself) {
@@ -184,9 +209,9 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     QPushButton* remove = Button(*dialog, "btnValidationRemove");
     TTreeViewDriver view = ViewOf(*dialog);
 
-    view.ClickText(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0, 0}));
     EXPECT_FALSE(remove->isEnabled());
-    view.ClickText(tree.FirstNode()->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0}));
     ASSERT_TRUE(remove->isEnabled());
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(Lines(tree), (QStringList{QStringLiteral("[ ] "), QStringLiteral("  B1"),
@@ -194,7 +219,7 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     EXPECT_TRUE(dialog->Modified);
     EXPECT_EQ(dialog->ValidationSize, 194 + 806);
 
-    view.ClickText(tree.FirstNode()->Child(0));
+    view.ClickText(NodeAt(tree, {0, 0}));
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_FALSE(remove->isEnabled());
@@ -237,9 +262,9 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
     TTreeViewDriver view = ViewOf(*dialog);
-    tree.FirstNode()->Child(0)->Child(0)->Expand();
+    NodeAt(tree, {0, 0, 0})->Expand();
     const int before = dialog->ValidationSize;
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0)->Child(1));
+    view.ClickBox(NodeAt(tree, {0, 0, 0, 1}));
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [ ] T1"),
@@ -248,10 +273,10 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     EXPECT_TRUE(dialog->Modified);
 
     // Unchecking the project takes its checked task out as well.
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(NodeAt(tree, {0, 0, 0}));
     EXPECT_EQ(dialog->ValidationSize, before);
     // A project none of whose tasks is checked brings all of them.
-    view.ClickBox(tree.FirstNode()->Child(0)->Child(0));
+    view.ClickBox(NodeAt(tree, {0, 0, 0}));
     EXPECT_EQ(dialog->ValidationSize, before + 95 + 2 * 98);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"),
               TfrmSelection::SizeText(before + 95 + 2 * 98));
@@ -267,7 +292,7 @@ TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
     auto dialog = OpenWithClock();
     TCheckTree& tree = dialog->ValidationTree();
     TTreeViewDriver view = ViewOf(*dialog);
-    ASSERT_TRUE(tree.FirstNode()->Grayed());
+    ASSERT_TRUE(NodeAt(tree, {0})->Grayed());
     const int sizeWithout = 2 * 194 + 806;
 
     // The grey root is checked underneath: its box unchecks first.
@@ -336,4 +361,28 @@ TEST_F(ValidationTab, SelectByClientCancelledChangesNothing) {
     Click(*dialog, "btnValidationSelectClients");
     EXPECT_EQ(dialog->ValidationTree().Count(), 0);
     EXPECT_FALSE(dialog->Modified);
+}
+
+TEST_F(ValidationTab, AutoSelectScrollsTheRootItSelectsIntoView) {
+    QList<std::pair<QString, QStringList>> stored;
+    for (int i = 0; i < 60; ++i) {
+        const QString client = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddClient(client);
+        stored.append({client, {}});
+    }
+    StoreSelection(stored);
+    AddAppointment(QStringLiteral("C30"), QStringLiteral("2004-12-29"));
+    auto dialog = OpenWithClock();
+    auto* view = dialog->findChild<TfcTreeView*>(QStringLiteral("tvValidation"));
+    ASSERT_NE(view, nullptr);
+    TCheckTree& tree = dialog->ValidationTree();
+    ASSERT_EQ(tree.Selected(), tree.FirstNode());
+    const QModelIndex root = ViewOf(*dialog).IndexOf(tree.FirstNode());
+    view->scrollToBottom();
+    ASSERT_FALSE(view->viewport()->rect().intersects(view->visualRect(root)));
+
+    Click(*dialog, "btnValidationAutoSelect");
+    EXPECT_EQ(tree.Selected(), tree.FirstNode());
+    EXPECT_TRUE(view->viewport()->rect().contains(
+        view->visualRect(ViewOf(*dialog).IndexOf(tree.FirstNode()))));
 }

@@ -1,10 +1,12 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "FileSizeLimit.h"
 #include "ModuleFixture.h"
 #include "TestSettings.h"
 #include "ThrownMessage.h"
 #include "TreeFunctions.h"
+#include "TreeNodes.h"
 #include "UniversalPath.h"
 #include "dmXml.h"
 
@@ -104,16 +106,19 @@ protected:
 
     void Save() { xml->SaveSelection(firm.Folder(), validation, contacts, options); }
 
-    void Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
-        xml->LoadSelection(firm.Folder(), v, c, o);
+    std::optional<TUnreadableFile> Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
+        return xml->LoadSelection(firm.Folder(), v, c, o);
     }
 
-    TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
+    // Never null: a child that is not there throws, which fails the test with what was missing.
+    static TCheckTreeNode* Child(TCheckTreeNode* node, const QString& key1) {
+        if (!node)
+            throw std::invalid_argument("no node to look for child " + key1.toStdString() + " in");
         for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling())
             if (child->Key1() == key1)
                 return child;
-        ADD_FAILURE() << "no child " << key1.toStdString();
-        return nullptr;
+        throw std::runtime_error(node->Text().toStdString() + " has no child " +
+                                 key1.toStdString());
     }
 
     QTemporaryDir local;
@@ -264,7 +269,7 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
 
     TCheckTree loadedValidation, loadedContacts;
     TContactOptions loadedOptions;
-    Load(loadedValidation, loadedContacts, loadedOptions);
+    EXPECT_FALSE(Load(loadedValidation, loadedContacts, loadedOptions));
     ASSERT_EQ(loadedValidation.Count(), validation.Count());
     for (TCheckTreeNode *a = validation.FirstNode(), *b = loadedValidation.FirstNode(); a;
          a = a->NextNode(), b = b->NextNode()) {
@@ -324,13 +329,13 @@ TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
     TContactOptions o;
     Load(v, c, o);
     ASSERT_EQ(v.Count(), validation.Count());
-    TCheckTreeNode* loaded = v.FirstNode()->FirstChild();
+    TCheckTreeNode* loaded = NodeAt(v, {0, 0});
     EXPECT_EQ(loaded->Key1(), odd);
     EXPECT_EQ(loaded->Text(), odd + QStringLiteral(" - ") + odd + QStringLiteral(" Odd"));
     EXPECT_TRUE(Child(loaded, odd)->Checked());
     EXPECT_FALSE(Child(loaded, QStringLiteral("' or '1'='1"))->Checked());
     EXPECT_TRUE(Child(Child(loaded, odd), odd)->Checked());
-    EXPECT_TRUE(Child(c.FirstNode()->NextSibling()->NextSibling()->NextSibling(), odd)->Checked());
+    EXPECT_TRUE(Child(NodeAt(c, {3}), odd)->Checked());
 }
 
 TEST_F(XmlModuleTest, ReadingSkipsWhatTheWriterCannotProduce) {
@@ -356,8 +361,7 @@ TEST_F(XmlModuleTest, ReadingSkipsWhatTheWriterCannotProduce) {
     EXPECT_EQ(options.Custom2, QStringLiteral("CLIENT.BILLER"));
     EXPECT_EQ(contacts.Count(), 0);
     // A client no longer in the firm keeps its key and gets no name, never another's.
-    TCheckTreeNode* gone = validation.FirstNode()->FirstChild();
-    ASSERT_TRUE(gone);
+    TCheckTreeNode* gone = NodeAt(validation, {0, 0});
     EXPECT_EQ(gone->Key1(), QStringLiteral("GONE"));
     EXPECT_EQ(gone->Text(), QStringLiteral("GONE - E1 "));
     TCheckTreeNode* baker = gone->NextSibling();
@@ -372,11 +376,13 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
         const char* name;
         bool container;
         QByteArray content;
+        // A part of the reason the user is given.
+        const char* reason;
     } cases[] = {
-        {"not a container", false, "plain text, no digest"},
-        {"damaged container", false, QByteArray()},
-        {"content that does not parse", true, "<palmdata><database"},
-        {"empty content", true, QByteArray()},
+        {"not a container", false, "plain text, no digest", "check digits do not match"},
+        {"damaged container", false, QByteArray(), "check digits do not match"},
+        {"content that does not parse", true, "<palmdata><database", "not a readable XML"},
+        {"empty content", true, QByteArray(), "does not hold one \"palmdata\" document"},
     };
     for (const auto& c : cases) {
         QFile::remove(PalmFile());
@@ -405,8 +411,13 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
 
         TCheckTree v, co;
         TContactOptions o;
-        Load(v, co, o);
+        const std::optional<TUnreadableFile> unreadable = Load(v, co, o);
         EXPECT_EQ(v.Count(), 0) << c.name;
+        ASSERT_TRUE(unreadable) << c.name;
+        EXPECT_EQ(unreadable->File, PalmFile());
+        EXPECT_TRUE(unreadable->Reason.contains(QLatin1String(c.reason)))
+            << c.name << ": " << unreadable->Reason.toStdString();
+        EXPECT_EQ(unreadable->KeptAs, PalmFile() + QStringLiteral(".unreadable"));
         QFile unchanged(PalmFile());
         ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
         EXPECT_EQ(unchanged.readAll(), before) << c.name;
@@ -427,6 +438,40 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
     Save();
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable")));
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable.2")));
+}
+
+TEST_F(XmlModuleTest, AnUnreadableFileWhoseCopyCannotBeWrittenRefusesTheSaveAndStaysAsItWas) {
+    QDir(local.path()).mkpath(QStringLiteral("PDA"));
+    QFile file(PalmFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Not a container, and larger than the copy may grow.
+    const QByteArray before = QByteArray("not a palm.dat ").repeated(4096);
+    ASSERT_EQ(file.write(before), before.size());
+    file.close();
+    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+
+    QString message;
+    {
+        const TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        message = ThrownMessage<EFileError>([&] { Save(); });
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot keep a copy of the unreadable file")))
+        << message.toStdString();
+    QFile unchanged(PalmFile());
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), before);
+    EXPECT_EQ(QDir(local.path() + QStringLiteral("/PDA")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("palm.dat")});
+
+    // With room for the copy the same save goes through.
+    Save();
+    QFile kept(PalmFile() + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    pugi::xml_document document;
+    EXPECT_TRUE(Section(document).child("clients"));
 }
 
 TEST(XmlModule, PalmFileIsThePdaFolderOfTheLocalDataPath) {
@@ -481,8 +526,11 @@ TEST_F(XmlModuleTest, AFileWhoseRootIsNotPalmdataIsKeptBesideAndANewDocumentStar
                             QStringLiteral("E1"), false);
         TCheckTree v, c;
         TContactOptions o;
-        Load(v, c, o);
+        const std::optional<TUnreadableFile> unreadable = Load(v, c, o);
         EXPECT_EQ(v.Count(), 0) << content.constData();
+        ASSERT_TRUE(unreadable) << content.constData();
+        EXPECT_TRUE(unreadable->Reason.contains(QStringLiteral("\"palmdata\" document")))
+            << unreadable->Reason.toStdString();
 
         Save();
         Save();
@@ -549,11 +597,10 @@ TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
                       .toUtf8());
     Load(validation, contacts, options);
     QStringList validationClients, contactClients;
-    for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
+    for (TCheckTreeNode* client = NodeAt(validation, {0, 0}); client;
          client = client->NextSibling())
         validationClients << client->Key1();
-    for (TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
-         client; client = client->NextSibling())
+    for (TCheckTreeNode* client = NodeAt(contacts, {3}); client; client = client->NextSibling())
         contactClients << client->Key1();
     EXPECT_EQ(validationClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
     EXPECT_EQ(contactClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C3")}));
@@ -669,7 +716,7 @@ TEST_F(XmlModuleTest, AStrictReaderReadsWhatWasSaved) {
     Load(v, c, o);
     EXPECT_EQ(o.Custom1, options.Custom1);
     ASSERT_EQ(v.Count(), 2);
-    EXPECT_EQ(v.FirstNode()->FirstChild()->Key1(), key);
+    EXPECT_EQ(NodeAt(v, {0, 0})->Key1(), key);
 }
 
 // XML 1.0 has no way to write these characters, not even as references: a file holding one would
