@@ -1,6 +1,7 @@
 #include "ContainerTestData.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "FileSizeLimit.h"
 #include "ThrownMessage.h"
 
 #include <QDir>
@@ -10,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,28 +77,6 @@ public:
 private:
     bool wasRoot_;
     bool dropped_ = false;
-};
-
-// Lets the process write files of at most `bytes` bytes; writes beyond fail with EFBIG.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool Active() const { return active_; }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-    bool active_ = false;
 };
 
 } // namespace
