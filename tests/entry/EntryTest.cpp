@@ -88,7 +88,7 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
 TEST_F(EntryTest, AMissingPassphraseIsSaidOnceAndEndsTheCall) {
     TTempFirm firm;
     WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}});
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(firm.Folder());
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("\"HandheldPassphrase\"")))
@@ -104,7 +104,7 @@ TEST_F(EntryTest, AnUnreachableFirmShowsTheTwoMessagesAndStillWritesThePreferenc
     pref.close();
 
     const QString missing = QDir(local.path()).filePath(QStringLiteral("no-firm"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(missing);
     EXPECT_EQ(answerer.Texts(),
               (QStringList{QStringLiteral("Unable to connect to datapath: ") + missing +
@@ -114,7 +114,7 @@ TEST_F(EntryTest, AnUnreachableFirmShowsTheTwoMessagesAndStillWritesThePreferenc
 }
 
 TEST_F(EntryTest, NullArgumentsReadAsEmptyStrings) {
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Export()(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(answerer.Texts().size(), 2);
     EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Unable to connect to datapath: ") +
@@ -129,7 +129,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
                            {QStringLiteral("DatabasePassword"), LeakTestSecret}});
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadOther);
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(firm.Folder());
     ASSERT_EQ(answerer.Texts().size(), 2);
     EXPECT_TRUE(
@@ -143,7 +143,7 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     TModalAnswerer answerer(
         [&](QMessageBox& box, qsizetype index) {
             if (index != 0) {
-                box.accept();
+                Press(box, QMessageBox::Ok);
                 return;
             }
             // While the running call shows its first message: once from its own thread (the
@@ -152,7 +152,7 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
                 Call(missing);
                 std::thread other([&] { Call(missing); });
                 other.join();
-                box.accept();
+                Press(box, QMessageBox::Ok);
             });
         },
         [](QDialog& dialog) { dialog.close(); });
@@ -215,7 +215,7 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     QStringList selected;
     {
         // The buttons are pressed from the event loop, so that the boxes they show are answered.
-        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
                 dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
                 selected = CheckedItems(
@@ -259,7 +259,7 @@ TDemoSelection SelectOnDemoFirm(const std::function<void()>& call) {
     };
     TDemoSelection selection;
     {
-        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& dialog) {
             if (dialog.objectName() == QLatin1String("frmContactSelect")) {
                 dialog.findChild<QRadioButton*>(QStringLiteral("rbSelectAll"))->setChecked(true);
                 dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
@@ -345,7 +345,7 @@ TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas
             if (no && box.text().startsWith(QLatin1String("Save changes")))
                 no->click();
             else
-                box.accept();
+                Press(box, QMessageBox::Ok);
         },
         [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
@@ -457,6 +457,8 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
     // LeakSanitizer cannot read that plugin's thread-local storage afterwards and stops the
     // process at exit. The test needs no input method.
     environment_.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
+    // A platform whose windows someone could watch, as the picture's taker does.
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
     QTemporaryDir pictures;
     const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
     const TRun run =
@@ -510,6 +512,21 @@ TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform)
     ExpectReturned(run);
     EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pda-host"))))
         << run.err.toStdString();
+}
+
+TEST_F(HostProgram, AnUnattendedHostOnAPlatformNoOneCanSeeIsNotLeftWaiting) {
+    TTempFirm firm;
+    for (const char* platform : {"offscreen", "minimal"}) {
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        const TRun run =
+            RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), firm.Folder(),
+                     QStringLiteral("--emp-id"), QStringLiteral("E001")});
+        ExpectReturned(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("PDA Data Selection: not shown: no one can see "
+                                                    "a window on the platform \"%1\"")
+                                         .arg(QString::fromLatin1(platform))))
+            << platform << ": " << run.err.toStdString();
+    }
 }
 
 TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {

@@ -216,7 +216,7 @@ TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWit
         TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
             icons.append(box.icon() == QMessageBox::Critical ? QStringLiteral("critical")
                                                              : QStringLiteral("other"));
-            box.accept();
+            Press(box, QMessageBox::Ok);
         });
         TfrmContactOptions dialog;
         ASSERT_EQ(answerer.Texts().size(), 1);

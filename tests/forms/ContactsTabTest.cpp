@@ -84,7 +84,7 @@ protected:
 
     // Save Data, its notice answered.
     static void Save(const TfrmSelection& dialog) {
-        TModalAnswerer answerer;
+        TModalAnswerer answerer(PressOK);
         Click(dialog, "btnSave");
     }
 

@@ -28,7 +28,7 @@ TEST(HelpHook, KchmviewerOpensTheFileAtItsStart) {
 
 TEST(HelpHook, WithoutAViewerTheUserIsTold) {
     TFakeViewer noViewer(QStringLiteral("not-a-viewer"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     THelpHook hook(QStringLiteral("zebpdate.chm"));
     THelpHook::RequestHelp(100);
     EXPECT_EQ(answerer.Texts(),

@@ -390,7 +390,7 @@ TEST_F(ClientLookup, TabOrderFollowsTheForm) {
 
 TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
     clients.SetTableName(QStringLiteral("NOSUCHTABLE"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     TfrmClientLookup lookup;
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_FALSE(answerer.Texts().at(0).isEmpty());
