@@ -329,6 +329,8 @@ TEST(ContactSelectHelp, Topic300ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             QTest::keyClick(&shown, Qt::Key_F1);
+            // The first viewer has ended before the button asks for the topic again.
+            EXPECT_EQ(viewer.WaitForArguments(1), QStringList{TFakeViewer::HostTopic(300)});
             QTest::mouseClick(&Child(shown, "btnHelp"), Qt::LeftButton);
             // The viewers end with the dialog's hook.
             EXPECT_EQ(viewer.WaitForArguments(2),
