@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -114,12 +115,21 @@ TEST_F(EntryTest, AnUnreachableFirmShowsTheTwoMessagesAndStillWritesThePreferenc
 }
 
 TEST_F(EntryTest, NullArgumentsReadAsEmptyStrings) {
+    // The empty data path names the dictionary at the root, which the call only tries to open
+    // for reading; whatever it would resolve against the working folder stays in the test's own.
+    const QString root = QDir::separator() + QStringLiteral("Ledgrove.ADD");
+    ASSERT_FALSE(QFile::exists(root));
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(local.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(working); });
     TModalAnswerer answerer(PressOK);
     Export()(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(answerer.Texts().size(), 2);
-    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Unable to connect to datapath: ") +
-                                            QDir::separator() + QStringLiteral("Ledgrove.ADD"));
+    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Unable to connect to datapath: ") + root);
     EXPECT_TRUE(QFile::exists(PrefFile()));
+    EXPECT_FALSE(QFile::exists(root));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("PDA")});
 }
 
 TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
