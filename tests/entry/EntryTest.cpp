@@ -560,6 +560,26 @@ TEST_F(HostProgram, OnlyTheThreadOfTheFirstApplicationIsServed) {
         << run.err.toStdString();
 }
 
+TEST_F(HostProgram, AHostWithoutAQApplicationIsToldWhyNothingWasShown) {
+    const struct {
+        const char* Kind;
+        const char* Application;
+    } hosts[] = {{"core", "QCoreApplication"}, {"gui", "QGuiApplication"}};
+    for (const auto& host : hosts) {
+        const TRun run =
+            Run(QStringLiteral(NON_WIDGET_HOST),
+                {QString::fromLatin1(host.Kind), QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+        ExpectReturned(run);
+        const QStringList lines = run.err.split(u'\n').filter(QStringLiteral("pdaselect"));
+        EXPECT_EQ(lines,
+                  QStringList{QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: "
+                                             "the host's application object is a %1, not a "
+                                             "QApplication, which windows with controls need.")
+                                  .arg(QLatin1String(host.Application))})
+            << run.err.toStdString();
+    }
+}
+
 TEST_F(HostProgram, HelpNamesTheProgram) {
     const TRun run = RunHost({QStringLiteral("--help")});
     ExpectReturned(run);
