@@ -426,21 +426,22 @@ protected:
 
     QString PrefFile() const { return PrefFileIn(local_); }
 
+    // A data path that holds no firm, inside the test's own folder.
+    QString Unreachable() const { return QDir(local_.path()).filePath(QStringLiteral("no-firm")); }
+    // The two messages of a call on the unreachable data path, as written to standard error
+    // under the application's name.
+    QString UnreachableMessages(const QString& application) const {
+        return application + QStringLiteral(": Unable to connect to datapath: ") + Unreachable() +
+               QStringLiteral("/Ledgrove.ADD\n") + application +
+               QStringLiteral(": unable to open database file\n");
+    }
+
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QTemporaryDir local_;
 
 private:
     QTemporaryDir config_;
 };
-
-const QString Unreachable = QStringLiteral("/nonexistent");
-// The two messages of a call on the unreachable data path, as written to standard error under
-// the application's name.
-QString UnreachableMessages(const QString& application) {
-    return application +
-           QStringLiteral(": Unable to connect to datapath: /nonexistent/Ledgrove.ADD\n") +
-           application + QStringLiteral(": unable to open database file\n");
-}
 
 } // namespace
 
@@ -492,7 +493,7 @@ TEST_F(HostProgram, AScreenshotOfADialogThatNeverCameUpIsAFailure) {
     QTemporaryDir pictures;
     const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
     const TRun run = RunHost(
-        {QStringLiteral("--data-path"), Unreachable, QStringLiteral("--screenshot"), picture});
+        {QStringLiteral("--data-path"), Unreachable(), QStringLiteral("--screenshot"), picture});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
@@ -506,7 +507,7 @@ TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
     for (const char* platform : {"offscreen", "minimal"}) {
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
         QFile::remove(PrefFile());
-        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable()});
         ExpectReturned(run);
         EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
             << platform << ": " << run.err.toStdString();
@@ -518,7 +519,7 @@ TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform)
     // A platform that shows windows (to a VNC viewer, on a port of its own choosing).
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
     const TRun run =
-        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable});
+        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable()});
     ExpectReturned(run);
     EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pda-host"))))
         << run.err.toStdString();
@@ -542,7 +543,7 @@ TEST_F(HostProgram, AnUnattendedHostOnAPlatformNoOneCanSeeIsNotLeftWaiting) {
 TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment_.remove(QString::fromLatin1(name));
-    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable()});
     ExpectReturned(run);
     EXPECT_TRUE(run.err.contains(
         QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: no display could be "
@@ -553,7 +554,7 @@ TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
 
 TEST_F(HostProgram, OnlyTheThreadOfTheFirstApplicationIsServed) {
     const TRun run =
-        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable()});
     ExpectReturned(run);
     // The worker's call is shown; the main thread's is refused without a word.
     EXPECT_EQ(run.err.count(QStringLiteral("Unable to connect to datapath")), 1)
@@ -568,7 +569,7 @@ TEST_F(HostProgram, AHostWithoutAQApplicationIsToldWhyNothingWasShown) {
     for (const auto& host : hosts) {
         const TRun run =
             Run(QStringLiteral(NON_WIDGET_HOST),
-                {QString::fromLatin1(host.Kind), QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+                {QString::fromLatin1(host.Kind), QStringLiteral(PDASELECT_LIBRARY), Unreachable()});
         ExpectReturned(run);
         const QStringList lines = run.err.split(u'\n').filter(QStringLiteral("pdaselect"));
         EXPECT_EQ(lines,
