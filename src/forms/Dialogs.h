@@ -5,7 +5,8 @@
 
 class QDialog;
 
-// Every message box and every modal dialog of the library goes through here.
+// Every message box and every modal dialog of the library goes through here. A text too long
+// to read in a box is cut in its middle there, keeping its start and its end.
 //
 // When no one is at the screen, nothing waits for an answer: each box is written to standard
 // error and answered with its default button, and each modal dialog is rejected without being
@@ -20,8 +21,6 @@ class QDialog;
 // not theirs to reach.
 inline constexpr char UnattendedProperty[] = "pdaselectUnattended";
 inline constexpr char AnsweredByTestProperty[] = "pdaselectAnsweredByTest";
-
-// A text too long to read in a box is cut in its middle there, keeping its start and end.
 
 // The simple message box: the text and one OK button (no icon).
 void ShowMessage(const QString& text);
