@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 TPreferences::TPreferences(const QString& localDataPath)
     : PreferencesFile(PreferencesFileFor(localDataPath)) {
@@ -35,14 +36,16 @@ void TPreferences::SavePreferences() const {
     const QString folder = PreferencesFile.left(PreferencesFile.lastIndexOf(QDir::separator()));
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
-    QFile file(PreferencesFile);
+    // Written beside the file and renamed over it, so that a crash or a full disk leaves the old
+    // file whole. Unbuffered, because a commit does not see a failure of the buffer's last flush.
+    QSaveFile file(PreferencesFile);
     const char bytes[] = {static_cast<char>(ClientLookupByName),
                           static_cast<char>(EmployeeLookupByName),
                           static_cast<char>(GroupLookupByName)};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFileError(QStringLiteral("Cannot create file %1: %2")
                              .arg(QDir::toNativeSeparators(PreferencesFile), file.errorString()));
-    if (file.write(bytes, sizeof bytes) != qint64{sizeof bytes} || !file.flush())
+    if (file.write(bytes, sizeof bytes) != qint64{sizeof bytes} || !file.commit())
         throw EFileError(QStringLiteral("Cannot write file %1: %2")
                              .arg(QDir::toNativeSeparators(PreferencesFile), file.errorString()));
 }

@@ -55,8 +55,16 @@ class TApplicationScope {
 public:
     TApplicationScope() {
         if (const QCoreApplication* host = QCoreApplication::instance()) {
-            ready_ = qobject_cast<const QApplication*>(host) &&
-                     host->thread() == QThread::currentThread();
+            if (!qobject_cast<const QApplication*>(host)) {
+                std::fprintf(stderr,
+                             "pdaselect: the PDA Data Selection cannot be shown: the host's "
+                             "application object is a %s, not a QApplication, which windows "
+                             "with controls need.\n",
+                             qobject_cast<const QGuiApplication*>(host) ? "QGuiApplication"
+                                                                        : "QCoreApplication");
+                return;
+            }
+            ready_ = host->thread() == QThread::currentThread();
             if (ready_)
                 ClaimApplicationThread();
             return;

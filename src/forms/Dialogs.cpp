@@ -18,11 +18,11 @@ TAnswerer Answerer() {
         return TAnswerer::NoOne;
     if (application->property(AnsweredByTestProperty).toBool())
         return TAnswerer::Test;
-    if (application->property(UnattendedProperty).toBool())
-        return TAnswerer::UnattendedHost;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return TAnswerer::NoOne;
+    if (application->property(UnattendedProperty).toBool())
+        return TAnswerer::UnattendedHost;
     return TAnswerer::User;
 }
 
@@ -42,18 +42,36 @@ QString ButtonName(QMessageBox::StandardButton button) {
         QMetaEnum::fromType<QMessageBox::StandardButtons>().valueToKey(button));
 }
 
+// A box lays out every character of its text before it appears, which takes seconds for a
+// megabyte; no one reads that much in a box anyway. A longer text keeps its start and its end.
+constexpr qsizetype ShownTextHalf = 1000;
+
+QString ShownText(const QString& text) {
+    if (text.size() <= 2 * ShownTextHalf + 1)
+        return text;
+    qsizetype headEnd = ShownTextHalf;
+    qsizetype tailStart = text.size() - ShownTextHalf;
+    // Never half a character.
+    if (text.at(headEnd - 1).isHighSurrogate())
+        --headEnd;
+    if (text.at(tailStart).isLowSurrogate())
+        ++tailStart;
+    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
     const QString title = QGuiApplication::applicationDisplayName();
     if (Unattended()) {
         WriteToStandardError(title, text);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    QMessageBox box(icon, title, ShownText(text), QMessageBox::Ok);
     box.exec();
 }
 
-int RejectUnshown(QDialog& dialog) {
-    WriteToStandardError(dialog.windowTitle(), QStringLiteral("(not shown, cancelled)"));
+int RejectUnshown(QDialog& dialog,
+                  const QString& reason = QStringLiteral("(not shown, cancelled)")) {
+    WriteToStandardError(dialog.windowTitle(), reason);
     dialog.reject();
     return QDialog::Rejected;
 }
@@ -77,7 +95,7 @@ QMessageBox::StandardButton AskQuestion(const QString& caption, const QString& t
                                           ButtonName(defaultButton) + u')');
         return defaultButton;
     }
-    QMessageBox box(icon, caption, text, buttons);
+    QMessageBox box(icon, caption, ShownText(text), buttons);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -87,5 +105,10 @@ int ExecModal(QDialog& dialog) {
 }
 
 int ExecSelectionDialog(QDialog& dialog) {
-    return Answerer() == TAnswerer::NoOne ? RejectUnshown(dialog) : dialog.exec();
+    if (Answerer() != TAnswerer::NoOne)
+        return dialog.exec();
+    return RejectUnshown(
+        dialog, QStringLiteral("not shown: no one can see a window on the platform \"%1\", so "
+                               "the call returns without it.")
+                    .arg(QGuiApplication::platformName()));
 }

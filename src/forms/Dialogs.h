@@ -7,18 +7,20 @@
 
 class QDialog;
 
-// Every message box and every modal dialog of the library goes through here.
+// Every message box and every modal dialog of the library goes through here. A text too long
+// to read in a box is cut in its middle there, keeping its start and its end.
 //
 // When no one is at the screen, nothing waits for an answer: each box is written to standard
 // error and answered with its default button, and each modal dialog is rejected without being
 // shown. That is so under the "offscreen" and "minimal" platforms, and when the host says so
 // on its application object:
 //     qApp->setProperty(UnattendedProperty, true);
-// A host that says so may still watch the selection dialog by other means (a screenshot): that
-// one dialog is shown for it and closed by it. A test that answers the boxes and dialogs from
-// the event loop sets AnsweredByTestProperty in the same way, and everything is shown as usual.
-// The switches are dynamic properties of the application object because that is what a host
-// and its tests share with the library; the library's own variables are not theirs to reach.
+// A host that says so may still watch the selection dialog by other means (a screenshot) on a
+// platform that shows windows: that one dialog is shown for it and closed by it. A test that
+// answers the boxes and dialogs from the event loop sets AnsweredByTestProperty in the same way,
+// and everything is shown as usual. The switches are dynamic properties of the application object
+// because that is what a host and its tests share with the library; the library's own variables are
+// not theirs to reach.
 inline constexpr char UnattendedProperty[] = PDASELECT_UNATTENDED_PROPERTY;
 inline constexpr char AnsweredByTestProperty[] = "pdaselectAnsweredByTest";
 
@@ -40,5 +42,6 @@ int ExecModal(QDialog& dialog);
 
 // Shows the selection dialog, the one a call exists for, modally; returns its result. Unlike
 // ExecModal it is shown to a host that said no one is at the screen; on a platform that no one
-// can see it is rejected unshown, like any other dialog.
+// can see it is rejected unshown, with a line on standard error that says so, unless a test
+// answers it.
 int ExecSelectionDialog(QDialog& dialog);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,15 +41,22 @@ THelpHook::THelpHook(QString helpFile) : helpFile_(std::move(helpFile)), previou
 }
 
 THelpHook::~THelpHook() {
-    if (currentHook == this)
-        currentHook = previous_;
-    for (const auto& viewer : viewers_) {
-        if (viewer->state() == QProcess::NotRunning)
+    // Out of the stack wherever it stands: a hook installed after it now falls back to the one
+    // before it.
+    for (THelpHook** link = &currentHook; *link; link = &(*link)->previous_) {
+        if (*link == this) {
+            *link = previous_;
+            break;
+        }
+    }
+    for (const TTopicViewer& viewer : viewers_) {
+        QProcess& process = *viewer.Process;
+        if (process.state() == QProcess::NotRunning)
             continue;
-        viewer->terminate();
-        if (!viewer->waitForFinished(ViewerEndMilliseconds)) {
-            viewer->kill();
-            viewer->waitForFinished(ViewerEndMilliseconds);
+        process.terminate();
+        if (!process.waitForFinished(ViewerEndMilliseconds)) {
+            process.kill();
+            process.waitForFinished(ViewerEndMilliseconds);
         }
     }
 }
@@ -68,14 +76,18 @@ void THelpHook::ShowTopic(int context) {
         ShowMessage(QStringLiteral("MS Html Help is not installed on this PC."));
         return;
     }
-    std::erase_if(viewers_, [](const std::unique_ptr<QProcess>& process) {
-        return process->state() == QProcess::NotRunning;
+    std::erase_if(viewers_, [](const TTopicViewer& running) {
+        return running.Process->state() == QProcess::NotRunning;
     });
+    if (std::ranges::any_of(viewers_, [context](const TTopicViewer& running) {
+            return running.Context == context;
+        }))
+        return;
     auto process = std::make_unique<QProcess>();
     process->setProgram(viewer->Program);
     process->setArguments(viewer->Arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
-    viewers_.push_back(std::move(process));
+    viewers_.push_back({context, std::move(process)});
 }

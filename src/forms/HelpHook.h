@@ -9,7 +9,8 @@ class QProcess;
 
 // Routes the program's help requests to one CHM file while it lives. Hooks stack: a dialog that
 // installs its own hook gets the requests until its hook goes, and then the previous hook has
-// them again. The viewers a hook started are ended when it goes.
+// them again; a hook may go before the ones installed after it. The viewers a hook started are
+// ended when it goes. A topic whose viewer still runs is not opened a second time.
 class THelpHook {
 public:
     explicit THelpHook(QString helpFile);
@@ -26,7 +27,12 @@ public:
 private:
     void ShowTopic(int context);
 
+    struct TTopicViewer {
+        int Context;
+        std::unique_ptr<QProcess> Process;
+    };
+
     QString helpFile_;
     THelpHook* previous_;
-    std::vector<std::unique_ptr<QProcess>> viewers_;
+    std::vector<TTopicViewer> viewers_;
 };

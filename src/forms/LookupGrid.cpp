@@ -3,6 +3,7 @@
 #include "HandlerGuard.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -170,6 +171,32 @@ void TLookupGrid::mousePressEvent(QMouseEvent* event) {
         Toggle(index.row());
     else
         SelectOnly(index.row());
+}
+
+void TLookupGrid::keyPressEvent(QKeyEvent* event) {
+    const bool toggles =
+        event->key() == Qt::Key_Space &&
+        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ControlModifier);
+    if (!severalRows_ || !toggles || !currentIndex().isValid()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    Toggle(currentIndex().row());
+    event->accept();
+}
+
+void TLookupGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    // Selected or not, the current row has a frame in the text colour across all its columns.
+    const QModelIndex current = currentIndex();
+    if (!severalRows_ || !current.isValid())
+        return;
+    const QRect row =
+        visualRect(model_->index(current.row(), 0))
+            .united(visualRect(model_->index(current.row(), model_->columnCount() - 1)));
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
 void TLookupGrid::SelectOnly(int row) {

@@ -13,8 +13,10 @@
 //
 // In one-row mode the current row is the selected row. In several-rows mode the selection is
 // the user's own: a plain click selects the clicked row alone, a click with Ctrl or Shift adds
-// the row or takes it out; it is kept as the table's bookmarks in the order they were picked,
-// and survives a new reading of the table for every row still in it.
+// the row or takes it out, and so does Space or Ctrl+Space for the current row, which the arrow
+// keys move without touching the selection and which is framed so that it can be seen. The
+// selection is kept as the table's bookmarks in the order they were picked, and survives a new
+// reading of the table for every row still in it.
 class TLookupGrid : public QTableView {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -43,6 +44,23 @@ TRangeEdit::TRangeEdit(QWidget* parent)
 
 void TRangeEdit::ShowButton(bool shown) {
     button_->setVisible(shown && isEnabled());
+}
+
+bool TRangeEdit::event(QEvent* event) {
+    // The window coming back after a lookup gives the focus to its focus widget, which may have
+    // changed meanwhile without this edit being told that it lost the focus.
+    if (event->type() == QEvent::WindowActivate)
+        ShowButton(window()->focusWidget() == this);
+    return QLineEdit::event(event);
+}
+
+void TRangeEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) {
+        if (button_->isVisible())
+            button_->trigger();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TRangeEdit::focusInEvent(QFocusEvent* event) {

@@ -4,6 +4,8 @@
 #include "dmLedgrove.h"
 #include "ui_formContactOptions.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 constexpr int ContactOptionsHelpContext = 400;
@@ -58,16 +60,37 @@ void TfrmContactOptions::AddDefaultItems(QComboBox& list) {
 }
 
 void TfrmContactOptions::AddCustomFields() {
+    struct TCustomField {
+        QString Name;
+        QString Alias;
+    };
+    std::vector<TCustomField> fields;
+    // What was read goes into the lists also when the walk fails part way.
+    const auto addRead = qScopeGuard([&] {
+        // An alias that another item of the list also shows is told apart by its field name.
+        QStringList captions;
+        for (int index = 0; index < ui->ddCustom1->count(); ++index)
+            captions.append(ui->ddCustom1->itemText(index));
+        for (const TCustomField& field : fields)
+            captions.append(field.Alias);
+        for (const TCustomField& field : fields) {
+            const QString caption = captions.count(field.Alias) > 1
+                                        ? field.Alias + QStringLiteral(" (") + field.Name + u')'
+                                        : field.Alias;
+            for (QComboBox* list : {ui->ddCustom1, ui->ddCustom2, ui->ddCustom3, ui->ddCustom4})
+                AddItem(*list, caption, QStringLiteral("CLNTCUS.") + field.Name);
+        }
+    });
     TAdsQuery& query = CorvaModule->qryGeneral;
     query.SetSQL({CustomFieldsStatement});
     query.Open();
     // The query stays open; its next user replaces the statement.
     for (query.First(); !query.Eof(); query.Next()) {
-        const QString reference =
-            QStringLiteral("CLNTCUS.") + query.FieldByName(QStringLiteral("FieldName")).AsString();
-        const QString alias = query.FieldByName(QStringLiteral("FieldAlias")).AsString();
-        for (QComboBox* list : {ui->ddCustom1, ui->ddCustom2, ui->ddCustom3, ui->ddCustom4})
-            AddItem(*list, alias, reference);
+        TCustomField field{query.FieldByName(QStringLiteral("FieldName")).AsString(),
+                           query.FieldByName(QStringLiteral("FieldAlias")).AsString()};
+        // A row without a field name names no column.
+        if (!field.Name.isEmpty())
+            fields.push_back(std::move(field));
     }
 }
 
@@ -84,9 +107,8 @@ const TCustomContainer* TfrmContactOptions::ContainerOf(const QComboBox& list, i
 
 void TfrmContactOptions::SelectItemByReference(QComboBox& list, const QString& reference) {
     list.setCurrentIndex(0);
+    // "<None>" is the item without a container, whatever the others are called.
     for (int index = 0; index < list.count(); ++index) {
-        if (list.itemText(index) == NoneCaption)
-            continue;
         const TCustomContainer* container = ContainerOf(list, index);
         if (container && container->Value == reference) {
             list.setCurrentIndex(index);

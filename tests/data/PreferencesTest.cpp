@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FileContent.h"
+#include "FileSizeLimit.h"
 #include "ThrownMessage.h"
 
 #include <QDir>
@@ -75,4 +76,23 @@ TEST(Preferences, SavingCreatesOnlyOneFolderLevelAndReportsFailure) {
                     preferences.SavePreferences();
                 }).contains(QDir::toNativeSeparators(preferences.PreferencesFile)));
     EXPECT_FALSE(QDir(root.path()).exists(QStringLiteral("missing")));
+}
+
+TEST(Preferences, AFailedSaveLeavesTheOldFileWhole) {
+    QTemporaryDir local;
+    QDir(local.path()).mkdir(QStringLiteral("PDA"));
+    TPreferences preferences(local.path());
+    WriteAll(preferences.PreferencesFile, QByteArray::fromHex("000000"));
+    preferences.ClientLookupByName = 1;
+    {
+        // Room for two of the three bytes.
+        const TFileSizeLimit limit(2);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_TRUE(ThrownMessage<EFileError>([&] {
+                        preferences.SavePreferences();
+                    }).contains(QDir::toNativeSeparators(preferences.PreferencesFile)));
+    }
+    EXPECT_EQ(ReadAll(preferences.PreferencesFile), QByteArray::fromHex("000000"));
+    EXPECT_EQ(QDir(local.filePath(QStringLiteral("PDA"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("pref.dat")});
 }

@@ -131,7 +131,7 @@ TEST_F(ContactsRoundTrip, TheSavedSelectionComesBackWithItsChecksAndOptions) {
     QStringList saved;
     Call([&](QDialog& selection) {
         {
-            TModalAnswerer nested({}, [](QDialog& dialog) {
+            TModalAnswerer nested(PressOK, [](QDialog& dialog) {
                 if (dialog.objectName() == QStringLiteral("frmClientLookup")) {
                     auto* grid = dialog.findChild<QTableView*>();
                     ASSERT_NE(grid, nullptr);

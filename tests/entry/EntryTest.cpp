@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -88,7 +89,7 @@ TEST_F(EntryTest, AReachableFirmShowsNoMessageAndWritesThePreferences) {
 TEST_F(EntryTest, AMissingPassphraseIsSaidOnceAndEndsTheCall) {
     TTempFirm firm;
     WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()}});
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(firm.Folder());
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("\"HandheldPassphrase\"")))
@@ -104,7 +105,7 @@ TEST_F(EntryTest, AnUnreachableFirmShowsTheTwoMessagesAndStillWritesThePreferenc
     pref.close();
 
     const QString missing = QDir(local.path()).filePath(QStringLiteral("no-firm"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(missing);
     EXPECT_EQ(answerer.Texts(),
               (QStringList{QStringLiteral("Unable to connect to datapath: ") + missing +
@@ -114,12 +115,21 @@ TEST_F(EntryTest, AnUnreachableFirmShowsTheTwoMessagesAndStillWritesThePreferenc
 }
 
 TEST_F(EntryTest, NullArgumentsReadAsEmptyStrings) {
-    TModalAnswerer answerer;
+    // The empty data path names the dictionary at the root, which the call only tries to open
+    // for reading; whatever it would resolve against the working folder stays in the test's own.
+    const QString root = QDir::separator() + QStringLiteral("Ledgrove.ADD");
+    ASSERT_FALSE(QFile::exists(root));
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(local.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(working); });
+    TModalAnswerer answerer(PressOK);
     Export()(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(answerer.Texts().size(), 2);
-    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Unable to connect to datapath: ") +
-                                            QDir::separator() + QStringLiteral("Ledgrove.ADD"));
+    EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Unable to connect to datapath: ") + root);
     EXPECT_TRUE(QFile::exists(PrefFile()));
+    EXPECT_FALSE(QFile::exists(root));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("PDA")});
 }
 
 TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
@@ -129,7 +139,7 @@ TEST_F(EntryTest, ASecretInASettingsFileOthersCanReadIsRefused) {
                            {QStringLiteral("DatabasePassword"), LeakTestSecret}});
     QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadOther);
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     Call(firm.Folder());
     ASSERT_EQ(answerer.Texts().size(), 2);
     EXPECT_TRUE(
@@ -143,7 +153,7 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
     TModalAnswerer answerer(
         [&](QMessageBox& box, qsizetype index) {
             if (index != 0) {
-                box.accept();
+                Press(box, QMessageBox::Ok);
                 return;
             }
             // While the running call shows its first message: once from its own thread (the
@@ -152,7 +162,7 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
                 Call(missing);
                 std::thread other([&] { Call(missing); });
                 other.join();
-                box.accept();
+                Press(box, QMessageBox::Ok);
             });
         },
         [](QDialog& dialog) { dialog.close(); });
@@ -215,7 +225,7 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     QStringList selected;
     {
         // The buttons are pressed from the event loop, so that the boxes they show are answered.
-        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
                 dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
                 selected = CheckedItems(
@@ -259,7 +269,7 @@ TDemoSelection SelectOnDemoFirm(const std::function<void()>& call) {
     };
     TDemoSelection selection;
     {
-        TModalAnswerer answerer({}, [&](QDialog& dialog) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& dialog) {
             if (dialog.objectName() == QLatin1String("frmContactSelect")) {
                 dialog.findChild<QRadioButton*>(QStringLiteral("rbSelectAll"))->setChecked(true);
                 dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
@@ -345,7 +355,7 @@ TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas
             if (no && box.text().startsWith(QLatin1String("Save changes")))
                 no->click();
             else
-                box.accept();
+                Press(box, QMessageBox::Ok);
         },
         [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
@@ -416,21 +426,22 @@ protected:
 
     QString PrefFile() const { return PrefFileIn(local_); }
 
+    // A data path that holds no firm, inside the test's own folder.
+    QString Unreachable() const { return QDir(local_.path()).filePath(QStringLiteral("no-firm")); }
+    // The two messages of a call on the unreachable data path, as written to standard error
+    // under the application's name.
+    QString UnreachableMessages(const QString& application) const {
+        return application + QStringLiteral(": Unable to connect to datapath: ") + Unreachable() +
+               QStringLiteral("/Ledgrove.ADD\n") + application +
+               QStringLiteral(": unable to open database file\n");
+    }
+
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QTemporaryDir local_;
 
 private:
     QTemporaryDir config_;
 };
-
-const QString Unreachable = QStringLiteral("/nonexistent");
-// The two messages of a call on the unreachable data path, as written to standard error under
-// the application's name.
-QString UnreachableMessages(const QString& application) {
-    return application +
-           QStringLiteral(": Unable to connect to datapath: /nonexistent/Ledgrove.ADD\n") +
-           application + QStringLiteral(": unable to open database file\n");
-}
 
 } // namespace
 
@@ -457,6 +468,8 @@ TEST_F(HostProgram, AScreenshotPicturesTheDialogAndClosesItWithItsQuestionAnswer
     // LeakSanitizer cannot read that plugin's thread-local storage afterwards and stops the
     // process at exit. The test needs no input method.
     environment_.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
+    // A platform whose windows someone could watch, as the picture's taker does.
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
     QTemporaryDir pictures;
     const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
     const TRun run =
@@ -480,7 +493,7 @@ TEST_F(HostProgram, AScreenshotOfADialogThatNeverCameUpIsAFailure) {
     QTemporaryDir pictures;
     const QString picture = QDir(pictures.path()).filePath(QStringLiteral("selection.png"));
     const TRun run = RunHost(
-        {QStringLiteral("--data-path"), Unreachable, QStringLiteral("--screenshot"), picture});
+        {QStringLiteral("--data-path"), Unreachable(), QStringLiteral("--screenshot"), picture});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
@@ -494,7 +507,7 @@ TEST_F(HostProgram, MessagesThatNoOneCanSeeGoToStandardErrorAndTheCallReturns) {
     for (const char* platform : {"offscreen", "minimal"}) {
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
         QFile::remove(PrefFile());
-        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+        const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable()});
         ExpectReturned(run);
         EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pdaselect"))))
             << platform << ": " << run.err.toStdString();
@@ -506,16 +519,31 @@ TEST_F(HostProgram, AnUnattendedHostGetsTheMessagesOnStandardErrorOnAnyPlatform)
     // A platform that shows windows (to a VNC viewer, on a port of its own choosing).
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:port=0"));
     const TRun run =
-        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable});
+        RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), Unreachable()});
     ExpectReturned(run);
     EXPECT_TRUE(run.err.contains(UnreachableMessages(QStringLiteral("pda-host"))))
         << run.err.toStdString();
 }
 
+TEST_F(HostProgram, AnUnattendedHostOnAPlatformNoOneCanSeeIsNotLeftWaiting) {
+    TTempFirm firm;
+    for (const char* platform : {"offscreen", "minimal"}) {
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        const TRun run =
+            RunHost({QStringLiteral("--unattended"), QStringLiteral("--data-path"), firm.Folder(),
+                     QStringLiteral("--emp-id"), QStringLiteral("E001")});
+        ExpectReturned(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("PDA Data Selection: not shown: no one can see "
+                                                    "a window on the platform \"%1\"")
+                                         .arg(QString::fromLatin1(platform))))
+            << platform << ": " << run.err.toStdString();
+    }
+}
+
 TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment_.remove(QString::fromLatin1(name));
-    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable});
+    const TRun run = RunHost({QStringLiteral("--data-path"), Unreachable()});
     ExpectReturned(run);
     EXPECT_TRUE(run.err.contains(
         QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: no display could be "
@@ -526,11 +554,31 @@ TEST_F(HostProgram, WithoutADisplayTheCallReturnsAndSaysWhy) {
 
 TEST_F(HostProgram, OnlyTheThreadOfTheFirstApplicationIsServed) {
     const TRun run =
-        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable});
+        Run(QStringLiteral(WORKER_THREAD_HOST), {QStringLiteral(PDASELECT_LIBRARY), Unreachable()});
     ExpectReturned(run);
     // The worker's call is shown; the main thread's is refused without a word.
     EXPECT_EQ(run.err.count(QStringLiteral("Unable to connect to datapath")), 1)
         << run.err.toStdString();
+}
+
+TEST_F(HostProgram, AHostWithoutAQApplicationIsToldWhyNothingWasShown) {
+    const struct {
+        const char* Kind;
+        const char* Application;
+    } hosts[] = {{"core", "QCoreApplication"}, {"gui", "QGuiApplication"}};
+    for (const auto& host : hosts) {
+        const TRun run =
+            Run(QStringLiteral(NON_WIDGET_HOST),
+                {QString::fromLatin1(host.Kind), QStringLiteral(PDASELECT_LIBRARY), Unreachable()});
+        ExpectReturned(run);
+        const QStringList lines = run.err.split(u'\n').filter(QStringLiteral("pdaselect"));
+        EXPECT_EQ(lines,
+                  QStringList{QStringLiteral("pdaselect: the PDA Data Selection cannot be shown: "
+                                             "the host's application object is a %1, not a "
+                                             "QApplication, which windows with controls need.")
+                                  .arg(QLatin1String(host.Application))})
+            << run.err.toStdString();
+    }
 }
 
 TEST_F(HostProgram, HelpNamesTheProgram) {

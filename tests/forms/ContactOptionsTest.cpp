@@ -151,29 +151,41 @@ TEST_F(ContactOptions, CustomFieldsFollowByAliasWithoutTheKeysAndEachItemHasItsO
     EXPECT_EQ(containers.size(), 4u * 9u);
 }
 
-TEST_F(ContactOptions, OddDictionaryRowsBecomeItemsLikeAnyOther) {
+// A row without a field name would store "CLNTCUS.", which names no column, and is left out; an
+// alias that another item also shows is told apart by the field's name.
+TEST_F(ContactOptions, OddDictionaryRowsAreLeftOutOrToldApart) {
     AddDictionaryRow(QStringLiteral("CLNTCUS"), QString(), QStringLiteral("No name"));
-    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Twice"), QStringLiteral("Twice"));
-    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Twice"), QStringLiteral("Twice"));
-    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("NoAlias"), QString());
     firm.Db().Exec(QStringLiteral("INSERT INTO DDFIELDS VALUES ('CLNTCUS', NULL, NULL)"));
-    TModalAnswerer answerer;
+    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("YearEnd"),
+                     QStringLiteral("Year end"));
+    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("FiscalEnd"),
+                     QStringLiteral("Year end"));
+    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("NoAlias"), QString());
+    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Odd"), QStringLiteral("<None>"));
+    AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Lead"), QStringLiteral("Partner"));
+    const TModalAnswerer answerer;
     TfrmContactOptions dialog;
-    QComboBox& list = List(dialog, "ddCustom3");
-    EXPECT_EQ(Captions(list).mid(7),
-              (QStringList{QString(), QStringLiteral("No name"), QStringLiteral("Twice"),
-                           QStringLiteral("Twice")}));
-    EXPECT_EQ(References(list).mid(7),
-              (QStringList{QStringLiteral("CLNTCUS.NoAlias"), QStringLiteral("CLNTCUS."),
-                           QStringLiteral("CLNTCUS.Twice"), QStringLiteral("CLNTCUS.Twice")}));
-    TfrmContactOptions::SelectItemByReference(list, QStringLiteral("CLNTCUS.Twice"));
-    EXPECT_EQ(list.currentIndex(), 9);
-    EXPECT_TRUE(answerer.Texts().isEmpty());
+    for (const char* name : Lists) {
+        SCOPED_TRACE(name);
+        QComboBox& list = List(dialog, name);
+        // Equal aliases come in no order of their own.
+        QStringList items;
+        for (int i = 7; i < list.count(); ++i)
+            items.append(Captions(list).at(i) + u'=' + References(list).at(i));
+        items.sort();
+        EXPECT_EQ(items, (QStringList{QStringLiteral("<None> (Odd)=CLNTCUS.Odd"),
+                                      QStringLiteral("=CLNTCUS.NoAlias"),
+                                      QStringLiteral("Partner (Lead)=CLNTCUS.Lead"),
+                                      QStringLiteral("Year end (FiscalEnd)=CLNTCUS.FiscalEnd"),
+                                      QStringLiteral("Year end (YearEnd)=CLNTCUS.YearEnd")}));
+        // The fixed items keep their captions.
+        EXPECT_EQ(Captions(list).mid(0, 7), ClientColumnCaptions);
+    }
 }
 
 TEST_F(ContactOptions, AReferenceSelectsItsItemExactlyAndAnythingElseSelectsNone) {
     firm.Db().AddClientCustomField(QStringLiteral("Year"), QStringLiteral("Year end"));
-    // An alias that reads like the none item is passed over.
+    // An alias that reads like the none item is a field like any other.
     AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Odd"), QStringLiteral("<None>"));
     TfrmContactOptions dialog;
     QComboBox& list = List(dialog, "ddCustom2");
@@ -184,7 +196,7 @@ TEST_F(ContactOptions, AReferenceSelectsItsItemExactlyAndAnythingElseSelectsNone
         {"CLIENT.PARTNER", "Partner"},       {"client.partner", "<None>"},
         {"CLIENT.PARTNER ", "<None>"},       {"", "<None>"},
         {"CLNTCUS.Year", "Year end"},        {"CLNTCUS.Gone", "<None>"},
-        {"CLIENT.ACCOUNTANT", "Accountant"}, {"CLNTCUS.Odd", "<None>"},
+        {"CLIENT.ACCOUNTANT", "Accountant"}, {"CLNTCUS.Odd", "<None> (Odd)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Reference);
@@ -216,7 +228,7 @@ TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWit
         TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
             icons.append(box.icon() == QMessageBox::Critical ? QStringLiteral("critical")
                                                              : QStringLiteral("other"));
-            box.accept();
+            Press(box, QMessageBox::Ok);
         });
         TfrmContactOptions dialog;
         ASSERT_EQ(answerer.Texts().size(), 1);
@@ -274,6 +286,8 @@ TEST(ContactOptionsHelp, Topic400ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             QTest::keyClick(&shown, Qt::Key_F1);
+            // The first viewer has ended before the button asks for the topic again.
+            EXPECT_EQ(viewer.WaitForArguments(1), QStringList{TFakeViewer::HostTopic(400)});
             QTest::mouseClick(&Child(shown, "btnHelp"), Qt::LeftButton);
             // The viewers end with the dialog's hook.
             EXPECT_EQ(viewer.WaitForArguments(2),

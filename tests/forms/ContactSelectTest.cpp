@@ -320,6 +320,62 @@ TEST_F(ContactSelectLookup, ACancelledLookupChangesNothingAndTheFocusStays) {
     });
 }
 
+// After a lookup, picked or cancelled, and once the window system gives the dialog its
+// activation back, only the edit with the focus shows its button.
+TEST_F(ContactSelectLookup, AfterAnyLookupOnlyTheEditWithTheFocusShowsItsButton) {
+    TCorvaModule& module = firm.Module();
+    const struct {
+        const char* Case;
+        const char* Edit;
+        TAdsTable* Table;
+        const char* Field;
+        const char* Value;
+        const char* Focused;
+    } lookups[] = {
+        {"start picked", "txtPartnerStart", &module.tblStaff, "EmpID", "E03", "txtPartnerStop"},
+        {"stop picked", "txtPartnerStop", &module.tblStaff, "EmpID", "E01", "txtManagerStart"},
+        {"cancelled", "txtOfficeStart", &module.tblOffice, "OfficeID", "", "txtOfficeStart"},
+        {"group stop picked", "txtGroupStop", &module.tblGroup, "GroupID", "G2", ""},
+    };
+    Run([&] {
+        Click("rbRanges");
+        for (const auto& lookup : lookups) {
+            SCOPED_TRACE(lookup.Case);
+            Edit(lookup.Edit).setFocus();
+            {
+                TLookupAnswer answer(*lookup.Table, lookup.Field,
+                                     QString::fromLatin1(lookup.Value));
+                Edit(lookup.Edit).Button()->trigger();
+                ASSERT_EQ(answer.Dialogs().size(), 1);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog.activateWindow();
+                return QApplication::activeWindow() == &dialog;
+            }));
+            QStringList shown;
+            for (const char* name : RangeEdits)
+                if (Edit(name).Button()->isVisible())
+                    shown.append(QString::fromLatin1(name));
+            const QString focused = QString::fromLatin1(lookup.Focused);
+            EXPECT_EQ(shown, focused.isEmpty() ? QStringList() : QStringList{focused});
+        }
+    });
+}
+
+// F4 in a range edit opens its lookup as the three-dots button does.
+TEST_F(ContactSelectLookup, F4InARangeEditOpensItsLookup) {
+    Run([&] {
+        Click("rbRanges");
+        Edit("txtOfficeStart").setFocus();
+        TLookupAnswer answer(firm.Module().tblOffice, "OfficeID", QStringLiteral("NYC"));
+        QTest::keyClick(&Edit("txtOfficeStart"), Qt::Key_F4);
+        EXPECT_EQ(answer.Dialogs(), QStringList{QStringLiteral("frmOfficeLookup")});
+        EXPECT_EQ(Edit("txtOfficeStart").text(), QStringLiteral("NYC"));
+        EXPECT_EQ(Edit("txtOfficeStop").text(), QStringLiteral("NYC"));
+        EXPECT_EQ(dialog.focusWidget(), &Edit("txtOfficeStop"));
+    });
+}
+
 TEST(ContactSelectHelp, Topic300ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
     TLookupFirm firm;
     TFakeViewer viewer;
@@ -329,6 +385,8 @@ TEST(ContactSelectHelp, Topic300ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             QTest::keyClick(&shown, Qt::Key_F1);
+            // The first viewer has ended before the button asks for the topic again.
+            EXPECT_EQ(viewer.WaitForArguments(1), QStringList{TFakeViewer::HostTopic(300)});
             QTest::mouseClick(&Child(shown, "btnHelp"), Qt::LeftButton);
             // The viewers end with the dialog's hook.
             EXPECT_EQ(viewer.WaitForArguments(2),

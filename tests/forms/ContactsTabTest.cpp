@@ -85,7 +85,7 @@ protected:
 
     // Save Data, its notice answered.
     static void Save(const TfrmSelection& dialog) {
-        TModalAnswerer answerer;
+        TModalAnswerer answerer(PressOK);
         Click(dialog, "btnSave");
     }
 
@@ -306,6 +306,34 @@ TEST_F(ContactsTab, RemoveTakesOutAClientAndWithTheLastOneTheFixedNodes) {
     SelectByClient(*dialog, {QStringLiteral("C1")});
     tree.SetSelected(tree.TopNode(1));
     EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
+}
+
+// A custom field whose alias reads "<None>" is stored like any other; the none item stores
+// nothing.
+TEST_F(ContactsTab, AFieldAliasedLikeTheNoneItemIsStoredAsItsField) {
+    firm.Db.AddClientCustomField(QStringLiteral("Odd"), QStringLiteral("<None>"));
+    auto dialog = OpenShown();
+    const auto options = [&](const std::function<void(QComboBox&)>& steps) {
+        TModalAnswerer answerer({}, [&](QDialog& shown) {
+            steps(Child<QComboBox>(shown, "ddCustom1"));
+            shown.accept();
+        });
+        Click(*dialog, "btnContactsOptions");
+    };
+    options([](QComboBox& list) {
+        for (int index = 0; index < list.count(); ++index) {
+            const TCustomContainer* container = TfrmContactOptions::ContainerOf(list, index);
+            if (container && container->Value == QStringLiteral("CLNTCUS.Odd"))
+                list.setCurrentIndex(index);
+        }
+        EXPECT_NE(list.currentIndex(), 0);
+    });
+    EXPECT_EQ(dialog->ContactOptions.Custom1, QStringLiteral("CLNTCUS.Odd"));
+    options([](QComboBox& list) {
+        EXPECT_NE(list.currentIndex(), 0);
+        list.setCurrentIndex(0);
+    });
+    EXPECT_EQ(dialog->ContactOptions.Custom1, QString());
 }
 
 TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCancel) {

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -126,6 +127,8 @@ TEST(Dialogs, UnseenBoxesGoToStandardErrorWithTheirDefaultAnswer) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// On the offscreen platform only a test that answers sees the selection dialog: an unattended
+// host that watches it by other means would wait for it forever there.
 TEST(Dialogs, TheSelectionDialogIsShownToWhoeverWatches) {
     const struct {
         const char* property;
@@ -133,16 +136,24 @@ TEST(Dialogs, TheSelectionDialogIsShownToWhoeverWatches) {
         int shown;
     } cases[] = {
         {nullptr, QDialog::Rejected, 0},
-        {UnattendedProperty, QDialog::Accepted, 1},
+        {UnattendedProperty, QDialog::Rejected, 0},
         {AnsweredByTestProperty, QDialog::Accepted, 1},
     };
     for (const auto& c : cases) {
+        const char* name = c.property ? c.property : "none";
         const auto switched = SwitchOn(c.property);
         QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("PDA Data Selection"));
         const TShowCounter shown(dialog);
         AcceptWhenShown(dialog);
-        EXPECT_EQ(ExecSelectionDialog(dialog), c.result) << (c.property ? c.property : "none");
-        EXPECT_EQ(shown.Count(), c.shown) << (c.property ? c.property : "none");
+        TCapturedStandardError standardError;
+        EXPECT_EQ(ExecSelectionDialog(dialog), c.result) << name;
+        EXPECT_EQ(shown.Count(), c.shown) << name;
+        const QString written = standardError.Text();
+        EXPECT_EQ(written.contains(QStringLiteral("PDA Data Selection: not shown: no one can see a "
+                                                  "window on the platform \"offscreen\"")),
+                  c.shown == 0)
+            << name << ": " << written.toStdString();
     }
 }
 
@@ -171,17 +182,18 @@ TEST(Dialogs, ATestThatAnswersSeesTheRealBoxes) {
         QMessageBox::StandardButton defaultButton;
     };
     QList<TSeen> seen;
-    const TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
-        seen.append({box.windowTitle(), box.icon(), box.standardButtons(),
-                     box.standardButton(box.defaultButton())});
-        // The user picks the button that is not the default.
-        box.done(box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
-                                                                 : QMessageBox::Ok);
-    });
+    const TModalAnswerer answerer(
+        [&](QMessageBox& box, qsizetype) {
+            seen.append({box.windowTitle(), box.icon(), box.standardButtons(),
+                         box.standardButton(box.defaultButton())});
+            // The user picks the button that is not the default.
+            Press(box, box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No
+                                                                       : QMessageBox::Ok);
+        },
+        [](QDialog& dialog) { dialog.accept(); });
     TCapturedStandardError standardError;
     EXPECT_EQ(ShowTheBoxesOfACall(QMessageBox::Yes), QMessageBox::No);
     QDialog dialog;
-    AcceptWhenShown(dialog);
     EXPECT_EQ(ExecModal(dialog), QDialog::Accepted);
 
     const QString written = standardError.Text();
@@ -210,4 +222,67 @@ TEST(Dialogs, TheTestsSwitchEndsWithItsAnswerer) {
     TCapturedStandardError standardError;
     ShowMessage(QStringLiteral("after"));
     EXPECT_TRUE(standardError.Text().endsWith(QStringLiteral(": after\n")));
+}
+
+TEST(Dialogs, AVeryLongTextIsCutInItsMiddleKeepingItsStartAndEnd) {
+    const QString start = QStringLiteral("Unable to connect to datapath: /") + QString(500, u'a');
+    const QString end = QString(500, u'z') + QStringLiteral("/Ledgrove.ADD");
+    const QString ofLength2001 = QString(2001, u'm');
+    const QString megabyte = start + QString(1 << 20, u'm') + end;
+    // A character outside the basic plane across the cut is kept whole or dropped whole.
+    const QString surrogates = u'a' + QString::fromUcs4(U"\U0001F600").repeated(1200) + u'b';
+    const struct {
+        QString text;
+        bool cut;
+    } cases[] = {{QStringLiteral("Data saved and ready for hot sync."), false},
+                 {ofLength2001, false},
+                 {megabyte, true},
+                 {surrogates, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const TModalAnswerer answerer(PressOK);
+        ShowMessage(c.text);
+        AskQuestion(QStringLiteral("Confirm"), c.text, QMessageBox::Question,
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        ASSERT_EQ(answerer.Texts().size(), 2);
+        for (const QString& shown : answerer.Texts()) {
+            if (!c.cut) {
+                EXPECT_EQ(shown, c.text);
+                continue;
+            }
+            EXPECT_LE(shown.size(), 2001);
+            EXPECT_TRUE(shown.startsWith(c.text.left(999)));
+            EXPECT_TRUE(shown.endsWith(c.text.right(999)));
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            EXPECT_TRUE(shown.isValidUtf16()) << "half a character";
+        }
+    }
+}
+
+// A box or dialog that the test did not expect fails it and goes away, instead of waiting for the
+// test's time limit.
+TEST(Dialogs, TheAnswererFailsAndRejectsWhatNoOneAnswers) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const TModalAnswerer answerer;
+            ShowMessage(QStringLiteral("an unexpected notice"));
+        },
+        "an unexpected notice");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const TModalAnswerer answerer(PressOK);
+            EXPECT_EQ(AskQuestion(QStringLiteral("Confirm"), QStringLiteral("Replace?"),
+                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::Yes),
+                      QMessageBox::No);
+        },
+        "Replace?");
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Select Clients"));
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const TModalAnswerer answerer(PressOK);
+            EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+        },
+        "Select Clients");
 }

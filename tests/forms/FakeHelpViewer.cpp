@@ -2,12 +2,14 @@
 
 #include "HelpHook.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
 #include <stdexcept>
 
-TFakeViewer::TFakeViewer(const QString& name, bool stays) : oldPath_(qgetenv("PATH")) {
+TFakeViewer::TFakeViewer(const QString& name, bool stays)
+    : oldPath_(qgetenv("PATH")), stays_(stays), childrenBefore_(ChildProcesses()) {
     QFile file(QDir(dir_.path()).filePath(name));
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the fake viewer");
@@ -31,7 +33,7 @@ QStringList TFakeViewer::WaitForCalls(int count) const {
                         ? QString::fromLocal8Bit(file.readAll())
                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                         : QStringList();
-            return lines.size() >= count;
+            return lines.size() >= count && (stays_ || ChildProcesses() <= childrenBefore_);
         },
         10000));
     return lines;
@@ -46,4 +48,16 @@ QStringList TFakeViewer::WaitForArguments(int count) const {
 
 QString TFakeViewer::HostTopic(int context) {
     return QStringLiteral("--contextid=%1 ").arg(context) + THelpHook::HostHelpFile();
+}
+
+int TFakeViewer::ChildProcesses() {
+    int count = 0;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (children.open(QIODevice::ReadOnly))
+            count += static_cast<int>(
+                QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).size());
+    }
+    return count;
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 TEST(HelpHook, XchmOpensTheFileAtTheContextId) {
     TFakeViewer viewer(QStringLiteral("xchm"));
@@ -28,7 +29,7 @@ TEST(HelpHook, KchmviewerOpensTheFileAtItsStart) {
 
 TEST(HelpHook, WithoutAViewerTheUserIsTold) {
     TFakeViewer noViewer(QStringLiteral("not-a-viewer"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     THelpHook hook(QStringLiteral("zebpdate.chm"));
     THelpHook::RequestHelp(100);
     EXPECT_EQ(answerer.Texts(),
@@ -54,6 +55,68 @@ TEST(HelpHook, HooksStackAndTheViewersEndWithTheirHook) {
     const QStringList calls = viewer.WaitForCalls(2);
     ASSERT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls.last().endsWith(QStringLiteral("--contextid=100 outer.chm")));
+}
+
+TEST(HelpHook, ATopicWhoseViewerStillRunsIsNotOpenedAgain) {
+    TFakeViewer viewer(QStringLiteral("xchm"), true);
+    const int before = TFakeViewer::ChildProcesses();
+    THelpHook hook(QStringLiteral("zebpdate.chm"));
+    for (int press = 0; press < 5; ++press)
+        THelpHook::RequestHelp(300);
+    EXPECT_EQ(TFakeViewer::ChildProcesses(), before + 1);
+    // Another topic has a viewer of its own.
+    THelpHook::RequestHelp(400);
+    EXPECT_EQ(TFakeViewer::ChildProcesses(), before + 2);
+    const QStringList calls = viewer.WaitForCalls(2);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(TFakeViewer::ChildProcesses(), before + 2);
+
+    // Once the user has closed the viewer, asking again opens the topic again.
+    const qint64 first = calls.first().section(u' ', 0, 0).toLongLong();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TFakeViewer::ChildProcesses() == before + 1; }));
+    THelpHook::RequestHelp(
+        calls.first().endsWith(QStringLiteral("--contextid=300 zebpdate.chm")) ? 300 : 400);
+    EXPECT_EQ(TFakeViewer::ChildProcesses(), before + 2);
+    EXPECT_EQ(viewer.WaitForCalls(3).size(), 3);
+}
+
+// Whatever order the dialogs free their hooks in, help goes to the newest hook still there.
+TEST(HelpHook, HooksReleasedInAnyOrderLeaveTheStackSound) {
+    const struct {
+        const char* Case;
+        int Releases[3];
+    } cases[] = {
+        {"newest first", {2, 1, 0}},
+        {"middle first", {1, 2, 0}},
+        {"oldest first", {0, 2, 1}},
+        {"oldest, then middle", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TFakeViewer viewer(QStringLiteral("xchm"));
+        const QStringList files{QStringLiteral("base.chm"), QStringLiteral("outer.chm"),
+                                QStringLiteral("inner.chm")};
+        std::unique_ptr<THelpHook> hooks[3];
+        for (int i = 0; i < 3; ++i)
+            hooks[i] = std::make_unique<THelpHook>(files[i]);
+        QStringList expected;
+        int context = 100;
+        for (const int released : c.Releases) {
+            hooks[released].reset();
+            int newest = 2;
+            while (newest >= 0 && !hooks[newest])
+                --newest;
+            if (newest < 0)
+                break;
+            THelpHook::RequestHelp(++context);
+            expected.append(QStringLiteral("--contextid=%1 ").arg(context) + files[newest]);
+            EXPECT_EQ(viewer.WaitForArguments(static_cast<int>(expected.size())), expected);
+        }
+        // With every hook gone, help asks for nothing.
+        const TModalAnswerer noBox;
+        THelpHook::RequestHelp(++context);
+    }
 }
 
 TEST(HelpHook, TheHelpFileIsBesideTheHostProgram) {

@@ -276,11 +276,71 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
     EXPECT_EQ(picked(), QStringList{QStringLiteral("E500")});
 }
 
+TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    TLookupGrid& grid = GridOf(lookup);
+    grid.setFocus();
+    const auto idAt = [&](int row) {
+        return grid.model()->index(row, 0).data().toString();
+    };
+    // The rows shown selected, read without moving the table (which the grid would follow).
+    const auto shown = [&] {
+        QStringList ids;
+        for (const QModelIndex& row : grid.selectionModel()->selectedRows())
+            ids.append(row.data().toString());
+        ids.sort();
+        return ids;
+    };
+    ASSERT_EQ(grid.currentIndex().row(), 0);
+    const QStringList ids{idAt(2), idAt(3)};
+
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(shown(), QStringList());
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(shown(), QStringList{ids[0]});
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+    QStringList both = ids;
+    both.sort();
+    EXPECT_EQ(shown(), both);
+    // The arrows leave the selection as it is; Space takes a selected row out again.
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(shown(), both);
+    EXPECT_EQ(Current(clients, "ClientID"), ids[0]);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(shown(), QStringList{ids[1]});
+    EXPECT_EQ(ClientIDsOf(clients, lookup.SelectedBookmarks()), QStringList{ids[1]});
+}
+
+TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
+    TfrmClientLookup lookup;
+    lookup.show();
+    TLookupGrid& grid = GridOf(lookup);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    // The top line of a row against a pixel inside it, in the blank end of the last column.
+    const auto framed = [&](int row) {
+        const QRect cell =
+            grid.visualRect(grid.model()->index(row, grid.model()->columnCount() - 1));
+        const QImage picture = grid.viewport()->grab().toImage();
+        const int x = cell.right() - 3;
+        return picture.pixel(x, cell.top()) != picture.pixel(x, cell.top() + 2);
+    };
+    EXPECT_TRUE(framed(1));
+    EXPECT_FALSE(framed(2));
+    // A selected current row keeps its frame.
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_TRUE(framed(1));
+}
+
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
-    const TModalAnswerer answerer;
     QStringList expected;
     TfrmClientLookup lookup;
-    QTimer::singleShot(0, &lookup, [&] {
+    const TModalAnswerer answerer({}, [&](QDialog&) {
         TLookupGrid& grid = GridOf(lookup);
         for (const char* id : {"J000", "B200", "D400"}) {
             expected.append(QString::fromLatin1(id));
@@ -390,7 +450,7 @@ TEST_F(ClientLookup, TabOrderFollowsTheForm) {
 
 TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
     clients.SetTableName(QStringLiteral("NOSUCHTABLE"));
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     TfrmClientLookup lookup;
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_FALSE(answerer.Texts().at(0).isEmpty());

@@ -135,7 +135,7 @@ TEST_F(SelectionDialog, SaveDataConfirmsThenAChangeEnablesSaveAgainUnderClose) {
     AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
     StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
     const QByteArray stored = ReadAll(PalmFile());
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     auto dialog = Open();
     dialog->show();
     ToggleFirstProject(*dialog);
@@ -158,7 +158,7 @@ TEST_F(SelectionDialog, AFailedSaveIsShownAndLeavesTheDialogModified) {
     AddClient(QStringLiteral("C1"));
     AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
     StoreSelection({{QStringLiteral("C1"), {}}});
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     auto dialog = Open();
     dialog->show();
     ToggleFirstProject(*dialog);
@@ -281,7 +281,7 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     QList<QMessageBox::Icon> icons;
     TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
         icons.append(box.icon());
-        box.accept();
+        Press(box, QMessageBox::Ok);
     });
     auto dialog = Open();
     ASSERT_EQ(answerer.Texts().size(), 1);

@@ -61,6 +61,36 @@ TEST(UniversalPath, NetworkFoldersAreNamedByTheirSource) {
             << c.folder;
 }
 
+// A mount on a mount point that is already in use hides the earlier one; mountinfo lists the
+// later one after it.
+TEST(UniversalPath, OfTwoMountsOnOneMountPointTheLaterIsInUse) {
+    const struct {
+        const char* Case;
+        QByteArray Mounts;
+        const char* universal;
+    } cases[] = {
+        {"a share over a local disk",
+         "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "50 22 8:4 / /srv/firm rw - ext4 /dev/sdd1 rw\n"
+         "51 50 0:45 / /srv/firm rw - cifs //later/share rw\n",
+         "//later/share/data"},
+        {"a local disk over a share",
+         "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "50 22 0:45 / /srv/firm rw - cifs //earlier/share rw\n"
+         "51 50 8:4 / /srv/firm rw - ext4 /dev/sdd1 rw\n",
+         "/srv/firm/data"},
+        {"one share over another",
+         "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "50 22 0:45 / /srv/firm rw - nfs earlier:/vol rw\n"
+         "51 50 0:46 / /srv/firm rw - nfs later:/vol rw\n",
+         "later:/vol/data"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UniversalFolder(QStringLiteral("/srv/firm/data"), ParseMountInfo(c.Mounts)),
+                  QString::fromUtf8(c.universal))
+            << c.Case;
+}
+
 TEST(UniversalPath, RelativeFoldersAreMadeAbsolute) {
     const QString current = QDir::currentPath();
     EXPECT_EQ(UniversalFolder(QStringLiteral("./"), {}),

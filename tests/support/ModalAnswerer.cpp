@@ -2,7 +2,41 @@
 
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fails the test for a box or dialog that nobody answers, and rejects it: a box with its escape
+// button, when it has one.
+void RejectUnanswered(QDialog& dialog, const QString& text) {
+    ADD_FAILURE() << "No one answers \"" << dialog.windowTitle().toStdString() << "\" ("
+                  << dialog.objectName().toStdString() << "): " << text.toStdString();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    if (qobject_cast<QMessageBox*>(&dialog))
+        QCoreApplication::sendEvent(&dialog, &escape);
+    if (dialog.isVisible())
+        dialog.reject();
+}
+
+} // namespace
+
+void Press(QMessageBox& box, QMessageBox::StandardButton button) {
+    QAbstractButton* pressed = box.button(button);
+    if (!pressed) {
+        RejectUnanswered(box,
+                         QStringLiteral("it has no button %1: %2").arg(button).arg(box.text()));
+        return;
+    }
+    pressed->click();
+}
+
+void PressOK(QMessageBox& box, qsizetype) {
+    Press(box, QMessageBox::Ok);
+}
 
 TModalAnswerer::TModalAnswerer(THandler handler, TDialogHandler dialogHandler)
     : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)),
@@ -26,13 +60,16 @@ void TModalAnswerer::Poll() {
         if (handler_)
             handler_(*box, texts_.size() - 1);
         else
-            box->accept();
+            RejectUnanswered(*box, box->text());
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
-    if (!dialog || !dialogHandler_)
+    if (!dialog)
         return;
     seen_.append(dialog);
     dialogs_.append(dialog->objectName());
-    dialogHandler_(*dialog);
+    if (dialogHandler_)
+        dialogHandler_(*dialog);
+    else
+        RejectUnanswered(*dialog, QStringLiteral("a dialog"));
 }

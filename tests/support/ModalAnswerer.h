@@ -11,9 +11,11 @@
 #include <functional>
 
 // Answers the message boxes of the code under test from the event loop, in order, and keeps
-// their texts. By default each box is accepted at once; a handler may answer it itself. While it
-// lives the boxes are shown, also on a platform that no one can see (AnsweredByTestProperty).
-// A modal dialog that is not a message box goes to the dialog handler, when there is one.
+// their texts; the handler answers each box with one of its buttons (PressOK for the plain
+// boxes). A modal dialog that is not a message box goes to the dialog handler. A box or dialog
+// that no handler is there for fails the test, naming it, and is rejected, so that the test goes
+// on. While the answerer lives the boxes are shown, also on a platform that no one can see
+// (AnsweredByTestProperty).
 class TModalAnswerer {
 public:
     using THandler = std::function<void(QMessageBox& box, qsizetype index)>;
@@ -39,3 +41,9 @@ private:
     QStringList dialogs_;
     QList<QPointer<QWidget>> seen_;
 };
+
+// Clicks the box's own button; fails the test when the box has no such button, and then
+// rejects the box.
+void Press(QMessageBox& box, QMessageBox::StandardButton button);
+// The handler of a test that expects only boxes with an OK button, and presses it.
+void PressOK(QMessageBox& box, qsizetype index);
