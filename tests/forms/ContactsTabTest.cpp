@@ -56,7 +56,7 @@ protected:
     // and cancel: Cancel.
     void AutoSelect(const TfrmSelection& dialog, const std::function<void(QDialog&)>& steps = {},
                     bool cancel = false) {
-        TModalAnswerer answerer({}, [&](QDialog& criteria) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& criteria) {
             EXPECT_EQ(criteria.objectName(), QStringLiteral("frmContactSelect"));
             if (steps)
                 steps(criteria);
@@ -67,7 +67,7 @@ protected:
     }
     // Presses Select by Client... and picks the clients in the lookup with Ctrl, then OK.
     void SelectByClient(const TfrmSelection& dialog, const QStringList& clientIDs) {
-        TModalAnswerer answerer({}, [&](QDialog& lookup) {
+        TModalAnswerer answerer(PressOK, [&](QDialog& lookup) {
             auto* grid = lookup.findChild<TLookupGrid*>();
             ASSERT_NE(grid, nullptr);
             for (const QString& id : clientIDs) {

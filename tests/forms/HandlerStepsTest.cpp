@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 TEST(HandlerSteps, TheFirstFailureIsShownOnceAndOnlyClosingStepsRunAfterIt) {
-    TModalAnswerer answerer;
+    TModalAnswerer answerer(PressOK);
     QStringList ran;
     THandlerSteps steps;
     EXPECT_TRUE(steps.Run(QStringLiteral("Step one"), [&] { ran << QStringLiteral("one"); }));
@@ -49,7 +49,7 @@ TEST(HandlerSteps, AnErrorWithoutTextStillSaysWhatWasBeingDone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        TModalAnswerer answerer;
+        TModalAnswerer answerer(PressOK);
         THandlerSteps steps;
         EXPECT_FALSE(steps.Run(QStringLiteral("Auto Select: tasks"), c.Step));
         steps.ShowFailures();

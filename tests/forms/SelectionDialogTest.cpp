@@ -343,7 +343,7 @@ TEST_F(SelectionDialog, AnUnreadableStoredSelectionIsToldOnceWithWhyAndWhereItWi
         TModalAnswerer answerer([&](QMessageBox& box, qsizetype) {
             title = box.windowTitle();
             icons.append(box.icon());
-            box.accept();
+            Press(box, QMessageBox::Ok);
         });
         auto dialog = Open();
         dialog->show();

@@ -166,7 +166,7 @@ TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChange
     TCheckTreeNode* project = NodeAt(tree, {0, 0, 0});
     tree.ToggleCheckbox(project);
     {
-        TModalAnswerer answerer;
+        TModalAnswerer answerer(PressOK);
         Click(*dialog, "btnSave");
     }
     ASSERT_FALSE(dialog->Modified);
@@ -174,8 +174,7 @@ TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChange
     EXPECT_TRUE(project->Checked());
     EXPECT_TRUE(dialog->Modified);
     // The close asks, and Yes stores the project checked again.
-    TModalAnswerer answerer(
-        [](QMessageBox& box, qsizetype) { box.button(QMessageBox::Yes)->click(); });
+    TModalAnswerer answerer([](QMessageBox& box, qsizetype) { Press(box, QMessageBox::Yes); });
     Click(*dialog, "btnClose");
     EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral("Save changes to data selection?")});
     auto reopened = OpenWithClock();
