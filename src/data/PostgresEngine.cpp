@@ -123,7 +123,7 @@ std::optional<QString> ReadServerPointer(const QString& path) {
 }
 
 TPostgresStatement::TPostgresStatement(TPostgresServer& server, const QString& sql)
-    : server_(server), sql_(sql.toUtf8()) {
+    : server_(server), sql_(sql.toUtf8()), maySetSettings_(MaySetSettings(sql_)) {
     server_.BeforeStatement();
     Prepare();
 }
@@ -154,7 +154,7 @@ TResult TPostgresStatement::Execute(int count, const char* const* params) {
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throw EDatabaseError(ServerFailure(server_.connection_, result.get()));
-    server_.AfterStatement();
+    server_.AfterStatement(maySetSettings_);
     return result;
 }
 
@@ -218,7 +218,9 @@ void TPostgresServer::Connect() {
         },
         this);
     try {
-        HoldSessionSettings();
+        // Settings the environment sends at the start (PGDATESTYLE) outweigh the options.
+        if (SessionSettingsDrifted(connection_))
+            HoldSessionSettings();
         RequireByteOrder();
     } catch (...) {
         PQfinish(std::exchange(connection_, nullptr));
@@ -227,8 +229,6 @@ void TPostgresServer::Connect() {
 }
 
 void TPostgresServer::HoldSessionSettings() {
-    if (!SessionSettingsDrifted(connection_))
-        return;
     const TResult result(PQexec(connection_, SessionSettingsStatement().constData()), &PQclear);
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         throw EDatabaseError(ServerFailure(connection_, result.get()));
@@ -295,23 +295,32 @@ bool TPostgresServer::FoundLost() {
         if (!PQconsumeInput(connection_))
             break;
     }
-    return PQstatus(connection_) != CONNECTION_OK;
+    if (PQstatus(connection_) == CONNECTION_OK)
+        return false;
+    // Reads what came before the end of the stream, the server's last words among it, into the
+    // notice receiver.
+    PQclear(PQgetResult(connection_));
+    return true;
 }
 
 QString TPostgresServer::LostReason() const {
     return lastNotice_.isEmpty() ? ServerFailure(connection_, nullptr) : lastNotice_;
 }
 
-void TPostgresServer::AfterStatement() {
-    if (!SessionSettingsDrifted(connection_) || PQtransactionStatus(connection_) == PQTRANS_INERROR)
+void TPostgresServer::AfterStatement(bool maySetSettings) {
+    const bool drifted = SessionSettingsDrifted(connection_);
+    // The server does not report the search path: a statement that may have set it (by
+    // set_config, spelt out or in Unicode escapes) is followed by setting it back.
+    if ((!drifted && !maySetSettings) || PQtransactionStatus(connection_) == PQTRANS_INERROR)
         return;
-    const QString drifted = DriftedSetting(connection_);
+    const QString changed = DriftedSetting(connection_);
     HoldSessionSettings();
-    throw EDatabaseError(
-        QStringLiteral("The statement changed the session setting %1, which the library's "
-                       "statements rely on; it is set back, and the statement's rows are not "
-                       "read.")
-            .arg(drifted));
+    if (drifted)
+        throw EDatabaseError(
+            QStringLiteral("The statement changed the session setting %1, which the library's "
+                           "statements rely on; it is set back, and the statement's rows are not "
+                           "read.")
+                .arg(changed));
 }
 
 void TPostgresServer::BeginReadTransaction() {
@@ -342,13 +351,14 @@ QByteArray TPostgresServer::NextStatementName() {
 TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>& params) {
     BeforeStatement();
     const TParamTexts texts(params);
-    const TResult result(PQexecParams(connection_, sql.toUtf8().constData(), texts.Count(), nullptr,
+    const QByteArray text = sql.toUtf8();
+    const TResult result(PQexecParams(connection_, text.constData(), texts.Count(), nullptr,
                                       texts.pointers.data(), nullptr, nullptr, 0),
                          &PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throw EDatabaseError(ServerFailure(connection_, result.get()));
-    AfterStatement();
+    AfterStatement(MaySetSettings(text));
     return RowsOf(result.get());
 }
 

@@ -82,6 +82,7 @@ private:
 
     TPostgresServer& server_;
     QByteArray sql_;
+    bool maySetSettings_ = false;
     QByteArray name_;
     unsigned session_ = 0;
 };
@@ -126,8 +127,9 @@ private:
     void BeforeStatement();
     bool FoundLost();
     QString LostReason() const;
-    // Sets back what the statement changed of the held settings, and fails it then.
-    void AfterStatement();
+    // Sets back what the statement changed of the held settings, and fails it when the server
+    // reports a change.
+    void AfterStatement(bool maySetSettings);
     QByteArray NextStatementName();
 
     TServerLogin login_;

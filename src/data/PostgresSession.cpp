@@ -195,6 +195,11 @@ QByteArray SessionSettingsStatement() {
     return statement;
 }
 
+bool MaySetSettings(QByteArrayView sql) {
+    const QByteArray folded = sql.toByteArray().toLower();
+    return folded.contains("set_config") || folded.contains("u&");
+}
+
 QString ServerFailure(const pg_conn* connection, const pg_result* result) {
     if (result) {
         if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))

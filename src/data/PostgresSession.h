@@ -5,6 +5,7 @@
 // and the session settings that the library's statements rely on held in place.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <vector>
@@ -38,6 +39,10 @@ QString DriftedSetting(const pg_conn* connection);
 // One statement that sets every held session setting back, the search path included, which
 // the server does not report.
 QByteArray SessionSettingsStatement();
+
+// Whether a statement may set a session setting: it names set_config, or spells a name in
+// Unicode escapes.
+bool MaySetSettings(QByteArrayView sql);
 
 // The text of a failure, never empty: the server's sentence, else libpq's, else a sentence of
 // the library's own.
