@@ -291,6 +291,13 @@ TFirmDatabase TFirmDatabase::CreateOnServer(const QString& folder, const QString
                     Literal(admin.server_,
                             EncryptedPassword(admin.server_, QStringLiteral("ADSSYS"), password)),
                 {}, QStringLiteral("setting the password of ADSSYS"));
+        // A role made here gets the settings that the docs give it.
+        if (!roleExists)
+            for (const char* setting :
+                 {"default_transaction_read_only = on",
+                  "idle_in_transaction_session_timeout = '5min'", "idle_session_timeout = 0"})
+                admin.ExecOnServer(QLatin1String("ALTER ROLE \"ADSSYS\" SET ") +
+                                   QString::fromLatin1(setting));
         admin.ExecOnServer(QLatin1String("GRANT CONNECT ON DATABASE ") + name +
                            QLatin1String(" TO \"ADSSYS\""));
     }
