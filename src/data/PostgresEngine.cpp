@@ -325,23 +325,20 @@ void TPostgresServer::AfterStatement(bool maySetSettings) {
 
 void TPostgresServer::BeginReadTransaction() {
     BeforeStatement();
+    // Whatever changed the search path since the last step, this one reads the firm's own.
+    HoldSessionSettings();
     Exec(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     inReadTransaction_ = true;
     lostInReadTransaction_ = false;
-    // Whatever changed the search path since the last step, this one reads the firm's own.
-    Exec(QString::fromLatin1(SessionSettingsStatement()));
 }
 
 void TPostgresServer::EndReadTransaction() {
     inReadTransaction_ = false;
     if (std::exchange(lostInReadTransaction_, false) || PQstatus(connection_) != CONNECTION_OK)
         return;
-    // Nothing was written; rolling back also undoes what a condition set in the session.
-    try {
-        Exec(QStringLiteral("ROLLBACK"));
-    } catch (const Exception&) {
-        // A session that has lost its server has no transaction left to end.
-    }
+    // Nothing was written; rolling back also undoes what a condition set in the session. A
+    // session that has lost its server has no transaction left to end.
+    PQclear(PQexec(connection_, "ROLLBACK"));
 }
 
 QByteArray TPostgresServer::NextStatementName() {

@@ -103,7 +103,8 @@ public:
     // One command through the extended protocol, which refuses several; throws EDatabaseError.
     TEngineRows Exec(const QString& sql, const std::vector<QString>& params = {});
 
-    // One snapshot for every statement between the two; throw EDatabaseError.
+    // One snapshot for every statement between the two, and whatever a statement set in the
+    // session between them undone at the end. Begin throws EDatabaseError.
     void BeginReadTransaction();
     void EndReadTransaction();
 
