@@ -207,7 +207,7 @@ TPostgresServer::~TPostgresServer() {
 
 void TPostgresServer::Connect() {
     PQfinish(std::exchange(connection_, nullptr));
-    connection_ = ConnectWithin(login_);
+    connection_ = ConnectToServer(login_);
     ++session_;
     // The server's notices are no business of the host's output; the last one, which may say
     // why the server is about to end the session, goes into the message of a lost connection.

@@ -47,8 +47,8 @@ bool IsRefusedInUri(const QByteArray& keyword) {
            keyword == "service";
 }
 
-int HostCount(const QByteArray& hosts) {
-    return hosts.isEmpty() ? 1 : static_cast<int>(hosts.count(',')) + 1;
+int HostCount(const char* hosts) {
+    return static_cast<int>(QByteArrayView(hosts).count(',')) + 1;
 }
 
 class TLoginBuilder {
@@ -83,7 +83,7 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
                                  .arg(user, SettingsLocation()));
     TLoginBuilder builder;
     QByteArray options;
-    QByteArray hosts;
+    int hosts = 1;
     int timeout = DefaultTimeoutSeconds;
     for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
         if (!option->val)
@@ -105,16 +105,12 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
             continue;
         }
         if (keyword == "host" || keyword == "hostaddr")
-            hosts = std::max(hosts, QByteArray(option->val),
-                             [](const QByteArray& a, const QByteArray& b) {
-                                 return HostCount(a) < HostCount(b);
-                             });
+            hosts = std::max(hosts, HostCount(option->val));
         builder.Add(keyword, option->val);
     }
-    builder.login.TimeoutSeconds = timeout;
     // libpq's timeout holds for each address it tries: the hosts share the attempt's time.
     builder.Add("connect_timeout",
-                QByteArray::number(std::max(ShortestHostTimeout, timeout / HostCount(hosts))));
+                QByteArray::number(std::max(ShortestHostTimeout, timeout / hosts)));
     builder.Add("options", options + "-c default_transaction_read_only=on "
                                      "-c standard_conforming_strings=on -c datestyle=ISO "
                                      "-c search_path=public");
@@ -149,7 +145,7 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
     return builder.login;
 }
 
-pg_conn* ConnectWithin(const TServerLogin& login) {
+pg_conn* ConnectToServer(const TServerLogin& login) {
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (size_t i = 0; i < login.Keywords.size(); ++i) {

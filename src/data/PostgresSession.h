@@ -13,23 +13,22 @@
 struct pg_conn;
 struct pg_result;
 
-// The connection parameters of one session, as PQconnectStartParams takes them.
+// The connection parameters of one session, as PQconnectdbParams takes them.
 struct TServerLogin {
     std::vector<QByteArray> Keywords;
     std::vector<QByteArray> Values;
-    // The bound of the whole attempt, every host of the URI included.
-    int TimeoutSeconds = 10;
 };
 
-// The parameters for uri, logging in as user with password. Throws EDatabaseError when the URI
+// The parameters for uri, logging in as user with password; the URI's connect_timeout (10 s
+// when it has none) is shared among its hosts. Throws EDatabaseError when the URI
 // cannot be read (without quoting it), names a user, password, password file or service, when
 // the password is empty, or when an environment variable of libpq would change where or how the
 // library connects.
 TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QString& password);
 
-// A new session, or EDatabaseError with libpq's or the server's message once the time is up or
-// the attempt fails. The caller owns the session.
-pg_conn* ConnectWithin(const TServerLogin& login);
+// A new session, or EDatabaseError with libpq's or the server's message. The caller owns the
+// session.
+pg_conn* ConnectToServer(const TServerLogin& login);
 
 // Whether the server reports a session setting that differs from the one the library holds
 // the session to (the encoding, the literal rules, the date style).
