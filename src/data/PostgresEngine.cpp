@@ -288,6 +288,7 @@ void TPostgresServer::BeforeStatement() {
 bool TPostgresServer::FoundLost() {
     // An idle session that the server has ended has its last words and the end of the stream
     // waiting on the socket.
+    lastNotice_.clear();
     for (int reads = 0; reads < 4; ++reads) {
         pollfd waiting{PQsocket(connection_), POLLIN, 0};
         if (::poll(&waiting, 1, 0) <= 0)
