@@ -103,8 +103,7 @@ TReadTransaction::TReadTransaction(TAdsConnection& connection) {
     if (!connection.IsConnected())
         return;
     if (connection.readTransactionDepth_ == 0 && connection.Server()) {
-        connection.Server()->Exec(
-            QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        connection.Server()->BeginReadTransaction();
     } else if (connection.readTransactionDepth_ == 0) {
         QSqlDatabase db = connection.Database();
         if (!db.transaction())
@@ -120,15 +119,11 @@ TReadTransaction::~TReadTransaction() {
         return;
     if (--connection_->readTransactionDepth_ > 0)
         return;
-    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
     if (TPostgresServer* server = connection_->Server()) {
-        try {
-            server->Exec(QStringLiteral("COMMIT"));
-        } catch (const Exception&) {
-            // A session that has lost its server has no transaction left to end.
-        }
+        server->EndReadTransaction();
         return;
     }
+    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
     QSqlDatabase db = connection_->Database();
     if (!db.commit())
         db.rollback();

@@ -221,3 +221,24 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
               (QStringList{u"Industry=CLNTCUS.Industry"_qs, u"Year end=CLNTCUS.YearEnd"_qs}));
     EXPECT_TRUE(answerer.Texts().isEmpty());
 }
+
+TEST_P(StoredStatements, ABackslashBeforeAQuoteInATypedValueChangesNothing) {
+    if (GetParam() == TFirmEngine::Server) {
+        // Backslashes escape in string literals where the server's default says so.
+        const QString database = firm.Db.QueryOnServer(u"SELECT current_database()"_qs)[0][0];
+        firm.Db.Exec(
+            u"ALTER DATABASE \"%1\" SET standard_conforming_strings = off"_qs.arg(database));
+        module->AdsConn.SetIsConnected(false);
+        module->AdsConn.SetIsConnected(true);
+    }
+    const QString group = u"x\\' or 1=1 --"_qs;
+    TCheckTree tree;
+    AddContactClientsByRanges(tree, {}, {}, {}, {}, {}, {}, group, group);
+    EXPECT_EQ(tree.TopCount(), 0) << "no client";
+
+    const QString empId = u"E999\\' OR true) --"_qs;
+    const QStringList columns{u"ClientID"_qs};
+    EXPECT_EQ(UnorderedRows(AppointmentStatement(empId, Today), columns), QStringList{});
+    EXPECT_EQ(UnorderedRows(ProjectStatement(empId, u"1 = 1"_qs), columns), QStringList{});
+    EXPECT_EQ(UnorderedRows(TaskStatement(empId, u"1 = 1"_qs), columns), QStringList{});
+}
