@@ -66,7 +66,7 @@ QSqlDatabase TAdsConnection::Database() const {
 
 void TAdsConnection::Open() {
     if (const std::optional<QString> uri = ReadServerPointer(connectPath_)) {
-        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password);
+        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password, reading_);
         connected_ = true;
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "EngineStatement.h"
 #include "Exception.h"
+#include "PostgresWait.h"
+#include "ReadingStep.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +36,6 @@ QString ResultMessage(const PGresult* result) {
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     return primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result));
 }
-
-using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 QVariant ValueOf(const PGresult* result, int row, int column, Oid type) {
     if (PQgetisnull(result, row, column)) {
@@ -90,10 +90,7 @@ TEngineRows RowsOf(const PGresult* result, TRowBookmarks* bookmarks = nullptr) {
     return rows;
 }
 
-TResult ExecPrepared(PGconn* connection, const QByteArray& name, int count,
-                     const char* const* params) {
-    TResult result(PQexecPrepared(connection, name.constData(), count, params, nullptr, nullptr, 0),
-                   &PQclear);
+TResult Succeeded(TResult result) {
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throw EDatabaseError(ResultMessage(result.get()));
@@ -142,11 +139,10 @@ std::optional<QString> ReadServerPointer(const QString& path) {
 
 TPostgresStatement::TPostgresStatement(TPostgresServer& server, const QString& sql)
     : server_(server), name_(server.NextStatementName()) {
-    const TResult result(
-        PQprepare(server_.connection_, name_.constData(), sql.toUtf8().constData(), 0, nullptr),
-        &PQclear);
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
+    const QByteArray text = sql.toUtf8();
+    Succeeded(server_.Run([&](PGconn* connection) {
+        return PQsendPrepare(connection, name_.constData(), text.constData(), 0, nullptr);
+    }));
 }
 
 TPostgresStatement::~TPostgresStatement() {
@@ -161,12 +157,18 @@ TPostgresStatement::~TPostgresStatement() {
 
 TEngineRows TPostgresStatement::Run(const std::vector<QString>& params) {
     const TParamTexts texts(params);
-    return RowsOf(
-        ExecPrepared(server_.connection_, name_, texts.Count(), texts.pointers.data()).get());
+    return RowsOf(Succeeded(server_.Run([&](PGconn* connection) {
+                      return PQsendQueryPrepared(connection, name_.constData(), texts.Count(),
+                                                 texts.pointers.data(), nullptr, nullptr, 0);
+                  })).get());
 }
 
 TEngineRows TPostgresStatement::RunNumberingRows(TRowBookmarks& bookmarks) {
-    return RowsOf(ExecPrepared(server_.connection_, name_, 0, nullptr).get(), &bookmarks);
+    return RowsOf(Succeeded(server_.Run([&](PGconn* connection) {
+                      return PQsendQueryPrepared(connection, name_.constData(), 0, nullptr, nullptr,
+                                                 nullptr, 0);
+                  })).get(),
+                  &bookmarks);
 }
 
 qint64 TRowBookmarks::BookmarkOf(QByteArrayView identity) {
@@ -198,7 +200,9 @@ QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
     return kept;
 }
 
-TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password) {
+TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                                 TReadingMonitor& monitor)
+    : monitor_(monitor) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
     if (!parsed) {
@@ -233,9 +237,14 @@ TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const 
         keywords.emplace_back("connect_timeout");
         values.emplace_back("10");
     }
+    for (auto& [keyword, value] : KeepaliveParameters(monitor_.StatementTimeoutSeconds)) {
+        keywords.push_back(std::move(keyword));
+        values.push_back(std::move(value));
+    }
     keywords.emplace_back("options");
     values.push_back(options + (options.isEmpty() ? "" : " ") +
-                     "-c default_transaction_read_only=on");
+                     "-c default_transaction_read_only=on " +
+                     SessionLimitOptions(monitor_.StatementTimeoutSeconds));
     keywords.emplace_back("user");
     values.push_back(user.toUtf8());
     keywords.emplace_back("password");
@@ -283,21 +292,17 @@ QByteArray TPostgresServer::NextStatementName() {
     return "pdaselect_" + QByteArray::number(++statementCount_);
 }
 
-void TPostgresServer::Fail() const {
-    throw EDatabaseError(Trimmed(PQerrorMessage(connection_)));
-}
-
 TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>& params) {
     const TParamTexts texts(params);
-    const TResult result(PQexecParams(connection_, sql.toUtf8().constData(), texts.Count(), nullptr,
-                                      texts.pointers.data(), nullptr, nullptr, 0),
-                         &PQclear);
-    if (!result)
-        Fail();
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
-    return RowsOf(result.get());
+    const QByteArray text = sql.toUtf8();
+    return RowsOf(Succeeded(Run([&](PGconn* connection) {
+                      return PQsendQueryParams(connection, text.constData(), texts.Count(), nullptr,
+                                               texts.pointers.data(), nullptr, nullptr, 0);
+                  })).get());
+}
+
+TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
+    return RunOnServer(connection_, monitor_, send);
 }
 
 QString TPostgresServer::QuotedName(const QString& identifier) {

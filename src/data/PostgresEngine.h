@@ -12,12 +12,15 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
+class TReadingMonitor;
 
 // The connection URI that a pointer file names: its first line that is neither blank nor a
 // "#" comment, when that is a postgresql:// or postgres:// URI; nullopt for anything else, which
@@ -82,7 +85,9 @@ class TPostgresServer {
 public:
     // Throws EDatabaseError with the server's message (never the password), or refusing a
     // URI that carries a user name or password of its own.
-    TPostgresServer(const QString& uri, const QString& user, const QString& password);
+    // Every statement of the session runs under the monitor's limit, cancel and observer.
+    TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                    TReadingMonitor& monitor);
     ~TPostgresServer();
     TPostgresServer(const TPostgresServer&) = delete;
     TPostgresServer& operator=(const TPostgresServer&) = delete;
@@ -103,8 +108,10 @@ public:
 private:
     friend class TPostgresStatement;
     QByteArray NextStatementName();
-    [[noreturn]] void Fail() const;
+    // One statement that send puts on the session, waited for under the monitor.
+    std::unique_ptr<pg_result, void (*)(pg_result*)> Run(const std::function<int(pg_conn*)>& send);
 
+    TReadingMonitor& monitor_;
     pg_conn* connection_ = nullptr;
     bool defaultCollationIsC_ = false;
     unsigned statementCount_ = 0;

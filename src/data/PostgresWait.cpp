@@ -1,0 +1,125 @@
+#include "PostgresWait.h"
+
+#include "Exception.h"
+#include "ReadingStep.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
+namespace {
+
+// How long a server is given to answer a cancel request before the session is given up.
+constexpr int CancelAnswerMs = 2000;
+// A lock held elsewhere ends a statement after at most this long, or half the limit if shorter.
+constexpr int LongestLockWaitMs = 10000;
+// How much longer the server lets a statement run than the client waits for it.
+constexpr int ServerLimitMarginMs = 1000;
+// The keepalives' timing when statements have no limit.
+constexpr int UnlimitedKeepaliveSeconds = 120;
+// SQLSTATE query_canceled: the server's answer to a cancel request.
+constexpr char QueryCanceled[] = "57014";
+
+QString SessionMessage(const PGconn* connection) {
+    const QString message =
+        connection ? QString::fromUtf8(PQerrorMessage(connection)).trimmed() : QString();
+    return message.isEmpty() ? QStringLiteral("The connection to the firm database was lost.")
+                             : message;
+}
+
+// Asks the server to cancel the session's statement; false when the request did not reach it.
+bool SendCancel(PGconn* connection) {
+    std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(connection),
+                                                              &PQfreeCancel);
+    char error[256] = {};
+    return cancel && PQcancel(cancel.get(), error, sizeof error) == 1;
+}
+
+bool WasCancelled(const PGresult* result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && qstrcmp(state, QueryCanceled) == 0;
+}
+
+// Waits until the socket has something to read or the time is up; throws when the session broke.
+void AwaitSocket(PGconn* connection, int timeoutMs) {
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    const int ready = ::poll(&socket, 1, timeoutMs);
+    if (ready < 0 && errno != EINTR)
+        throw EDatabaseError(SessionMessage(connection));
+    if (ready > 0 && PQconsumeInput(connection) == 0)
+        throw EDatabaseError(SessionMessage(connection));
+}
+
+} // namespace
+
+TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor,
+                    const std::function<int(PGconn*)>& send) {
+    TStatementWait wait(monitor);
+    if (PQstatus(connection) != CONNECTION_OK || send(connection) != 1)
+        throw EDatabaseError(SessionMessage(connection));
+    TResult kept(nullptr, &PQclear);
+    bool stopping = false;
+    bool cancelledByUser = false;
+    QElapsedTimer sinceStopped;
+    for (;;) {
+        if (!PQisBusy(connection)) {
+            TResult result(PQgetResult(connection), &PQclear);
+            if (!result)
+                break;
+            // The first error, else the last result, is the statement's.
+            const ExecStatusType status = PQresultStatus(kept.get());
+            if (!kept || (status != PGRES_FATAL_ERROR && status != PGRES_NONFATAL_ERROR))
+                kept = std::move(result);
+            continue;
+        }
+        qint64 sliceMs = ReadingServiceMs;
+        if (!stopping && wait.RemainingMs() >= 0)
+            sliceMs = std::min(sliceMs, wait.RemainingMs());
+        AwaitSocket(connection, static_cast<int>(sliceMs));
+        wait.Serve();
+        if (!stopping && (wait.CancelRequested() || wait.TimedOut())) {
+            stopping = true;
+            cancelledByUser = wait.CancelRequested();
+            sinceStopped.start();
+            if (!SendCancel(connection))
+                sinceStopped = QElapsedTimer();
+        }
+        if (stopping && (!sinceStopped.isValid() || sinceStopped.elapsed() >= CancelAnswerMs)) {
+            // A server that answers neither the statement nor the cancel leaves a session that
+            // can only fail.
+            PQfinish(connection);
+            connection = nullptr;
+            break;
+        }
+    }
+    if (stopping && (!kept || WasCancelled(kept.get()) || cancelledByUser)) {
+        if (cancelledByUser)
+            wait.ThrowCancelled();
+        wait.ThrowTimedOut();
+    }
+    if (!kept)
+        throw EDatabaseError(SessionMessage(connection));
+    return kept;
+}
+
+QByteArray SessionLimitOptions(int seconds) {
+    const int lockMs = seconds > 0 ? std::min(LongestLockWaitMs, seconds * 500) : LongestLockWaitMs;
+    // The server's limit is a moment longer than the client's, which ends a statement with its
+    // own message while the client lives.
+    const qint64 statementMs = seconds > 0 ? qint64{seconds} * 1000 + ServerLimitMarginMs : 0;
+    return "-c statement_timeout=" + QByteArray::number(statementMs) +
+           " -c lock_timeout=" + QByteArray::number(lockMs);
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> KeepaliveParameters(int seconds) {
+    const int limit = seconds > 0 ? seconds : UnlimitedKeepaliveSeconds;
+    // Idle for a quarter of the limit, then three probes an eighth apart: found dead by 5/8.
+    return {{"keepalives", "1"},
+            {"keepalives_idle", QByteArray::number(std::max(1, limit / 4))},
+            {"keepalives_interval", QByteArray::number(std::max(1, limit / 8))},
+            {"keepalives_count", "3"},
+            {"tcp_user_timeout", QByteArray::number(qint64{limit} * 1000)}};
+}
