@@ -35,6 +35,7 @@ void TAdsConnection::SetConnectPath(const QString& path) {
 void TAdsConnection::SetIsConnected(bool connected) {
     if (connected == connected_)
         return;
+    reading_.RequireIdle();
     if (connected)
         Open();
     else

@@ -13,6 +13,7 @@ TAdsQuery::TAdsQuery(TAdsConnection& connection) : TAdsDataSet(connection) {}
 TAdsQuery::~TAdsQuery() = default;
 
 void TAdsQuery::SetSQL(const QStringList& lines) {
+    Connection().Reading().RequireIdle();
     ReleaseStatements();
     sql_ = lines;
     statement_ = ToPositionalStatement(sql_.join(QLatin1Char('\n')));

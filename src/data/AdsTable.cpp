@@ -70,6 +70,7 @@ TAdsTable::TAdsTable(TAdsConnection& connection) : TAdsDataSet(connection) {}
 TAdsTable::~TAdsTable() = default;
 
 void TAdsTable::RequireClosedOrReopen(const std::function<void()>& change) {
+    Connection().Reading().RequireIdle();
     const bool wasActive = active_;
     // Observers hear of a reopen once, as rows read anew.
     TControlsDisabledGuard quiet(*this);

@@ -48,10 +48,14 @@ void TReadingStep::SetProgress(int done, int total) {
     monitor_.Serve();
 }
 
-TStatementWait::TStatementWait(TReadingMonitor& monitor) : monitor_(monitor) {
-    if (monitor_.statementRunning_)
+void TReadingMonitor::RequireIdle() const {
+    if (statementRunning_)
         throw EDatabaseError(QStringLiteral("The firm database is still busy with the step in "
                                             "progress; try again when it has ended."));
+}
+
+TStatementWait::TStatementWait(TReadingMonitor& monitor) : monitor_(monitor) {
+    monitor_.RequireIdle();
     monitor_.BeginReading();
     if (monitor_.cancelRequested_) {
         monitor_.EndReading();

@@ -29,7 +29,7 @@ public:
     virtual ~TReadingObserver() = default;
     // Called while a statement is waited for, at least every 50 ms, and between the statements of
     // a step. Serves the event loop; may ask the monitor to cancel. Must not itself read from the
-    // connection.
+    // connection; an error it throws cancels the step.
     virtual void Reading(const TReadingProgress& progress) = 0;
     // The outermost step (or the lone statement) is over.
     virtual void ReadingEnded() = 0;
@@ -45,8 +45,9 @@ public:
     // For the observer: the step in progress ends, failing, as soon as its engine can stop.
     void RequestCancel() { cancelRequested_ = true; }
     bool CancelRequested() const { return cancelRequested_; }
-    // Whether a statement is being waited for.
-    bool StatementRunning() const { return statementRunning_; }
+    // Throws EDatabaseError while a statement is being waited for: nothing may run another
+    // statement on the connection or let go of the one that waits.
+    void RequireIdle() const;
 
 private:
     friend class TReadingStep;

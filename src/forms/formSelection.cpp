@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "HelpHook.h"
+#include "ReadingProgress.h"
 #include "WaitCursor.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
@@ -152,6 +153,7 @@ void TfrmSelection::ConnectHandlers() {
 
 void TfrmSelection::FormCreate() {
     helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
+    readingProgress_ = std::make_unique<TReadingProgressObserver>(CorvaModule->AdsConn);
     Guarded([this] {
         TWaitCursor waitCursor;
         ui->pcSelections->setCurrentWidget(ui->tabValidation);
@@ -382,8 +384,13 @@ void TfrmSelection::btnValidationAutoSelectClick() {
         Discarding([&] {
             TReadTransaction snapshot(CorvaModule->AdsConn);
             const QString& empId = CorvaModule->UserEmpID;
+            const TReadingStep appointments(CorvaModule->AdsConn,
+                                            QStringLiteral("Auto Select: appointments"));
             AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+            const TReadingStep projects(CorvaModule->AdsConn,
+                                        QStringLiteral("Auto Select: projects"));
             AddAutoSelectRows(ProjectStatement(empId, CorvaModule->ProjectCondition));
+            const TReadingStep tasks(CorvaModule->AdsConn, QStringLiteral("Auto Select: tasks"));
             AddAutoSelectRows(TaskStatement(empId, CorvaModule->TaskCondition));
             if (tree.Count() > 0) {
                 UpdateValidationRoot(tree);
