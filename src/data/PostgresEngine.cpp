@@ -202,7 +202,7 @@ QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
 
 TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password,
                                  TReadingMonitor& monitor)
-    : monitor_(monitor) {
+    : monitor_(monitor), limits_(monitor.StatementTimeoutSeconds) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
     if (!parsed) {
@@ -243,8 +243,7 @@ TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const 
     }
     keywords.emplace_back("options");
     values.push_back(options + (options.isEmpty() ? "" : " ") +
-                     "-c default_transaction_read_only=on " +
-                     SessionLimitOptions(monitor_.StatementTimeoutSeconds));
+                     "-c default_transaction_read_only=on " + limits_.Options());
     keywords.emplace_back("user");
     values.push_back(user.toUtf8());
     keywords.emplace_back("password");
@@ -302,7 +301,7 @@ TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>
 }
 
 TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
-    return RunOnServer(connection_, monitor_, send);
+    return RunOnServer(connection_, monitor_, limits_, send);
 }
 
 QString TPostgresServer::QuotedName(const QString& identifier) {

@@ -5,6 +5,7 @@
 // where a table's named index is found and how its columns compare.
 
 #include "EngineIndex.h"
+#include "PostgresWait.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -18,8 +19,6 @@
 #include <optional>
 #include <vector>
 
-struct pg_conn;
-struct pg_result;
 class TReadingMonitor;
 
 // The connection URI that a pointer file names: its first line that is neither blank nor a
@@ -109,9 +108,10 @@ private:
     friend class TPostgresStatement;
     QByteArray NextStatementName();
     // One statement that send puts on the session, waited for under the monitor.
-    std::unique_ptr<pg_result, void (*)(pg_result*)> Run(const std::function<int(pg_conn*)>& send);
+    TResult Run(const std::function<int(pg_conn*)>& send);
 
     TReadingMonitor& monitor_;
+    TSessionLimits limits_;
     pg_conn* connection_ = nullptr;
     bool defaultCollationIsC_ = false;
     unsigned statementCount_ = 0;

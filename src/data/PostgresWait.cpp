@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <libpq-fe.h>
 #include <poll.h>
 
 namespace {
@@ -20,6 +21,8 @@ constexpr int LongestLockWaitMs = 10000;
 constexpr int ServerLimitMarginMs = 1000;
 // The keepalives' timing when statements have no limit.
 constexpr int UnlimitedKeepaliveSeconds = 120;
+// The statement that puts the session's limits back.
+constexpr char RestoreStatement[] = "pdaselect_limits";
 // SQLSTATE query_canceled: the server's answer to a cancel request.
 constexpr char QueryCanceled[] = "57014";
 
@@ -55,23 +58,38 @@ void AwaitSocket(PGconn* connection, int timeoutMs) {
 
 } // namespace
 
-TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor,
+TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
                     const std::function<int(PGconn*)>& send) {
     TStatementWait wait(monitor);
-    if (PQstatus(connection) != CONNECTION_OK || send(connection) != 1)
+    if (PQstatus(connection) != CONNECTION_OK || PQenterPipelineMode(connection) != 1)
         throw EDatabaseError(SessionMessage(connection));
+    if (send(connection) != 1 || limits.SendRestore(connection) != 1 ||
+        PQpipelineSync(connection) != 1) {
+        const QString message = SessionMessage(connection);
+        PQfinish(connection);
+        connection = nullptr;
+        throw EDatabaseError(message);
+    }
+    // The statement's result: its first error, else its last result. The restoring statement's
+    // results follow it, after an empty one, and the pipeline's end after those.
     TResult kept(nullptr, &PQclear);
+    bool statementDone = false;
     bool stopping = false;
     bool cancelledByUser = false;
     QElapsedTimer sinceStopped;
     for (;;) {
         if (!PQisBusy(connection)) {
             TResult result(PQgetResult(connection), &PQclear);
-            if (!result)
+            if (!result) {
+                statementDone = true;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_PIPELINE_SYNC)
                 break;
-            // The first error, else the last result, is the statement's.
-            const ExecStatusType status = PQresultStatus(kept.get());
-            if (!kept || (status != PGRES_FATAL_ERROR && status != PGRES_NONFATAL_ERROR))
+            const ExecStatusType keptStatus = PQresultStatus(kept.get());
+            if (!statementDone &&
+                (!kept || (keptStatus != PGRES_FATAL_ERROR && keptStatus != PGRES_NONFATAL_ERROR)))
                 kept = std::move(result);
             continue;
         }
@@ -95,6 +113,8 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor,
             break;
         }
     }
+    if (connection)
+        PQexitPipelineMode(connection);
     if (stopping && (!kept || WasCancelled(kept.get()) || cancelledByUser)) {
         if (cancelledByUser)
             wait.ThrowCancelled();
@@ -105,13 +125,29 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor,
     return kept;
 }
 
-QByteArray SessionLimitOptions(int seconds) {
-    const int lockMs = seconds > 0 ? std::min(LongestLockWaitMs, seconds * 500) : LongestLockWaitMs;
+TSessionLimits::TSessionLimits(int seconds)
     // The server's limit is a moment longer than the client's, which ends a statement with its
     // own message while the client lives.
-    const qint64 statementMs = seconds > 0 ? qint64{seconds} * 1000 + ServerLimitMarginMs : 0;
-    return "-c statement_timeout=" + QByteArray::number(statementMs) +
-           " -c lock_timeout=" + QByteArray::number(lockMs);
+    : statementMs_(seconds > 0 ? qint64{seconds} * 1000 + ServerLimitMarginMs : 0),
+      lockMs_(seconds > 0 ? std::min(LongestLockWaitMs, seconds * 500) : LongestLockWaitMs) {}
+
+QByteArray TSessionLimits::Options() const {
+    return "-c statement_timeout=" + QByteArray::number(statementMs_) +
+           " -c lock_timeout=" + QByteArray::number(lockMs_);
+}
+
+int TSessionLimits::SendRestore(PGconn* connection) {
+    // Prepared once for each backend the session has had.
+    const int backend = PQbackendPID(connection);
+    if (preparedFor_ != backend) {
+        const QByteArray sql =
+            "SELECT set_config('statement_timeout', '" + QByteArray::number(statementMs_) +
+            "', false), set_config('lock_timeout', '" + QByteArray::number(lockMs_) + "', false)";
+        if (PQsendPrepare(connection, RestoreStatement, sql.constData(), 0, nullptr) != 1)
+            return 0;
+        preparedFor_ = backend;
+    }
+    return PQsendQueryPrepared(connection, RestoreStatement, 0, nullptr, nullptr, nullptr, 0);
 }
 
 std::vector<std::pair<QByteArray, QByteArray>> KeepaliveParameters(int seconds) {

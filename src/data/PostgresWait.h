@@ -8,28 +8,45 @@
 #include <QByteArray>
 
 #include <functional>
-#include <libpq-fe.h>
 #include <memory>
 #include <utility>
 #include <vector>
 
+struct pg_conn;
+struct pg_result;
 class TReadingMonitor;
 
-using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using TResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
 
-// Runs what send puts on the session (a PQsend... call that returns 1 when it was sent) and
-// returns its result, which may be an error the server reported. Throws EDatabaseError when the
-// session cannot send or has broken, when the step was cancelled and when the statement ran past
-// the monitor's limit; in the last two cases the server is asked to cancel the statement first.
-// A server that does not answer that request either is given up: the session is finished and
-// *connection set to null.
-TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor,
-                    const std::function<int(PGconn*)>& send);
+// The session's limits on the server: statement_timeout, so that a statement whose client has
+// died ends too, and lock_timeout, so that a lock held elsewhere ends in the server's message
+// instead of a wait. They are put back after every statement, in the same round trip, so that a
+// condition's set_config lasts no longer than its own statement, which the server's timer, set
+// as the statement begins, bounds all the same.
+class TSessionLimits {
+public:
+    // Under a statement limit of `seconds` (0: none).
+    explicit TSessionLimits(int seconds);
+    // For the connection's "options".
+    QByteArray Options() const;
+    // Sends the statement that puts them back, in pipeline mode; 1 when it was sent.
+    int SendRestore(pg_conn* connection);
 
-// The server settings of a session under a statement limit of `seconds` (0: none), for the
-// connection's "options": statement_timeout, so that a statement whose client has died ends too,
-// and lock_timeout, so that a lock held elsewhere ends in the server's message instead of a wait.
-QByteArray SessionLimitOptions(int seconds);
+private:
+    qint64 statementMs_;
+    int lockMs_;
+    int preparedFor_ = 0;
+};
+
+// Runs what send puts on the session (a PQsend... call that returns 1 when it was sent), with
+// the limits put back after it, and returns its result, which may be an error the server
+// reported. Throws EDatabaseError when the session cannot send or has broken, when the step was
+// cancelled and when the statement ran past the monitor's limit; in the last two cases the
+// server is asked to cancel the statement first. A server that does not answer that request
+// either, or a session that cannot send, is given up: the session is finished and *connection
+// set to null.
+TResult RunOnServer(pg_conn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
+                    const std::function<int(pg_conn*)>& send);
 
 // Connection parameters under which a server that stops answering is found within the limit:
 // TCP keepalives and the user timeout.

@@ -95,6 +95,13 @@ TEST_F(ServerStatementLimitTest, NoConditionLiftsTheLimit) {
         EXPECT_TRUE(Run(QString::fromUtf8(c.statement)).contains(QLatin1String(TimedOut)))
             << c.statement;
     }
+    // The server's own limits, which end a statement whose client has died, are back after
+    // a statement that changed them.
+    Run(QStringLiteral("SELECT set_config('statement_timeout', '0', false) || "
+                       "set_config('lock_timeout', '0', false) AS v"));
+    EXPECT_EQ(Run(QStringLiteral("SELECT current_setting('statement_timeout') || ' ' || "
+                                 "current_setting('lock_timeout') AS v")),
+              QStringLiteral("2s 500ms"));
 }
 
 TEST_F(ServerStatementLimitTest, ALockHeldElsewhereEndsInTheServersMessage) {
