@@ -21,31 +21,44 @@
 
 namespace {
 
-// How the user cancels, given the selection dialog and the progress window.
-struct TCancelWay {
-    const char* name;
-    std::function<void(TfrmSelection& selection, TfrmReadingProgress& progress)> cancel;
-};
+using TCancel = std::function<void(TfrmSelection& selection, TfrmReadingProgress& progress)>;
 
-void PrintTo(const TCancelWay& way, std::ostream* out) {
-    *out << way.name;
+void PressCancel(TfrmSelection&, TfrmReadingProgress& progress) {
+    QTest::mouseClick(progress.findChild<QPushButton*>(QStringLiteral("btnCancel")),
+                      Qt::LeftButton);
 }
 
-const TCancelWay CancelWays[] = {
-    {"TheCancelButton",
-     [](TfrmSelection&, TfrmReadingProgress& progress) {
-         QTest::mouseClick(progress.findChild<QPushButton*>(QStringLiteral("btnCancel")),
-                           Qt::LeftButton);
-     }},
-    {"TheSelectionDialogsCloseBox",
+// How the user cancels, on which engine.
+struct TCancelCase {
+    const char* name;
+    TFirmEngine engine;
+    TCancel cancel;
+};
+
+void PrintTo(const TCancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const TCancelCase CancelCases[] = {
+    {"TheCancelButton", TFirmEngine::Server, &PressCancel},
+    {"TheSelectionDialogsCloseBox", TFirmEngine::Server,
      [](TfrmSelection& selection, TfrmReadingProgress&) {
          selection.close();
      }},
-    {"TheProgressWindowsCloseBox",
+    {"TheProgressWindowsCloseBox", TFirmEngine::Server,
      [](TfrmSelection&, TfrmReadingProgress& progress) {
          progress.close();
      }},
+    {"TheCancelButtonOnTheEmbeddedEngine", TFirmEngine::Embedded, &PressCancel},
 };
+
+// A task condition that keeps the engine busy far longer than the test.
+QString EndlessCondition(TFirmEngine engine) {
+    return engine == TFirmEngine::Server
+               ? QStringLiteral("pg_sleep(30) IS NOT NULL")
+               : QStringLiteral("(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                "WHERE n < 300000000) SELECT count(*) FROM c) > 0");
+}
 
 TfrmReadingProgress* ShownProgressWindow() {
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -55,8 +68,8 @@ TfrmReadingProgress* ShownProgressWindow() {
     return nullptr;
 }
 
-// The call's objects over a firm on the server whose task condition sleeps longer than the test.
-class ReadingProgress : public ::testing::TestWithParam<TCancelWay> {
+// The call's objects over a firm whose task condition runs longer than the test.
+class ReadingProgress : public ::testing::TestWithParam<TCancelCase> {
 protected:
     void SetUp() override {
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
@@ -79,7 +92,7 @@ protected:
         module = std::make_unique<TConnectedModule>(firm.Folder());
         (*module)->UserEmpID = QStringLiteral("E001");
         (*module)->ProjectCondition = QStringLiteral("1 = 1");
-        (*module)->TaskCondition = QStringLiteral("pg_sleep(30) IS NOT NULL");
+        (*module)->TaskCondition = EndlessCondition(GetParam().engine);
         xml = std::make_unique<TXmlModule>(local.path(), (*module)->UserEmpID, "passphrase");
         XmlModule = xml.get();
     }
@@ -91,7 +104,7 @@ protected:
     }
 
     QTemporaryDir local;
-    TTempFirm firm{TFirmEngine::Server};
+    TTempFirm firm{GetParam().engine};
     std::unique_ptr<TConnectedModule> module;
     std::unique_ptr<TXmlModule> xml;
 };
@@ -130,5 +143,5 @@ TEST_P(ReadingProgress, ALongAutoSelectShowsItsStepAndEndsWhenCancelledKeepingWh
                            QStringLiteral("      [ ] T1 - Work")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ReadingProgress, ::testing::ValuesIn(CancelWays),
-                         [](const auto& way) { return std::string(way.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, ReadingProgress, ::testing::ValuesIn(CancelCases),
+                         [](const auto& c) { return std::string(c.param.name); });
