@@ -59,9 +59,13 @@ TCheckTreeNode* AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tre
                                                         bool)) {
     TAdsTable& clients = CorvaModule->tblClients;
     const TReadTransaction snapshot(CorvaModule->AdsConn);
+    TReadingStep step(CorvaModule->AdsConn, QStringLiteral("Select by Client..."));
     const TControlsDisabledGuard held(clients);
     TCheckTreeNode* selected = nullptr;
-    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+    const QList<TBookmark> bookmarks = lookup.SelectedBookmarks();
+    int done = 0;
+    for (const TBookmark bookmark : bookmarks) {
+        step.SetProgress(done++, static_cast<int>(bookmarks.size()));
         clients.GotoBookmark(bookmark);
         const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
@@ -173,6 +177,7 @@ void TfrmSelection::FormCreate() {
         // The views read the loaded trees once, not node by node.
         const TTreeUpdate validationUpdate(validation);
         const TTreeUpdate contactsUpdate(contacts);
+        const TReadingStep step(CorvaModule->AdsConn, QStringLiteral("Loading the selection"));
         XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation, contacts,
                                  ContactOptions);
         if (validation.Count() > 0) {
@@ -578,6 +583,7 @@ void TfrmSelection::btnContactsAutoSelectClick() {
         TTreeUpdate update(tree);
         // The snapshot ends before the bracket does, and no modal loop runs inside it.
         TReadTransaction snapshot(CorvaModule->AdsConn);
+        const TReadingStep step(CorvaModule->AdsConn, QStringLiteral("Auto Select..."));
         const Ui::TfrmContactSelect& mode = criteria.Controls();
         if (mode.rbSelectAll->isChecked()) {
             AddAllContactClients(tree);
