@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/types.h>
 
 namespace {
 
@@ -152,4 +154,18 @@ TEST_F(ServerStatementLimitTest, AStatementStartedWhileAnotherWaitsIsRefused) {
               QStringLiteral("Reading the firm database was cancelled."));
     EXPECT_EQ(refused, QStringLiteral("The firm database is still busy with the step in "
                                       "progress; try again when it has ended."));
+}
+
+TEST_F(ServerStatementLimitTest, ABackendThatStopsAnsweringEndsAtTheLimitAndTheSessionIsGivenUp) {
+    Connect(1);
+    const auto backend =
+        static_cast<pid_t>(Run(QStringLiteral("SELECT pg_backend_pid()::text AS v")).toLongLong());
+    ASSERT_GT(backend, 0);
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    // Neither the statement nor the cancel request gets an answer.
+    const QString stopped = Run(QStringLiteral("SELECT 'never' AS v"));
+    ::kill(backend, SIGCONT);
+    EXPECT_TRUE(stopped.contains(QLatin1String(TimedOut))) << stopped.toStdString();
+    EXPECT_EQ(Run(QStringLiteral("SELECT 'next' AS v")),
+              QStringLiteral("The connection to the firm database was lost."));
 }
