@@ -301,7 +301,7 @@ TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>
 }
 
 TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
-    return RunOnServer(connection_, monitor_, limits_, send);
+    return RunOnServer(connection_, monitor_, limits_, cancels_, send);
 }
 
 QString TPostgresServer::QuotedName(const QString& identifier) {

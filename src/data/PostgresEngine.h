@@ -112,6 +112,7 @@ private:
 
     TReadingMonitor& monitor_;
     TSessionLimits limits_;
+    TCancelRequests cancels_;
     pg_conn* connection_ = nullptr;
     bool defaultCollationIsC_ = false;
     unsigned statementCount_ = 0;

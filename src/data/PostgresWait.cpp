@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-// How long a server is given to answer a cancel request before the session is given up.
+// How long a server is given to answer a cancel request with the statement's end before the
+// session is given up.
 constexpr int CancelAnswerMs = 2000;
 // A lock held elsewhere ends a statement after at most this long, or half the limit if shorter.
 constexpr int LongestLockWaitMs = 10000;
@@ -33,14 +37,6 @@ QString SessionMessage(const PGconn* connection) {
                              : message;
 }
 
-// Asks the server to cancel the session's statement; false when the request did not reach it.
-bool SendCancel(PGconn* connection) {
-    std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(connection),
-                                                              &PQfreeCancel);
-    char error[256] = {};
-    return cancel && PQcancel(cancel.get(), error, sizeof error) == 1;
-}
-
 bool WasCancelled(const PGresult* result) {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     return state && qstrcmp(state, QueryCanceled) == 0;
@@ -58,8 +54,32 @@ void AwaitSocket(PGconn* connection, int timeoutMs) {
 
 } // namespace
 
+TCancelRequests::~TCancelRequests() {
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+bool TCancelRequests::Send(PGconn* connection) {
+    std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(connection),
+                                                              &PQfreeCancel);
+    if (!cancel)
+        return false;
+    ++pending_;
+    try {
+        threads_.emplace_back([this, request = std::move(cancel)] {
+            char error[256] = {};
+            PQcancel(request.get(), error, sizeof error);
+            --pending_;
+        });
+    } catch (const std::system_error&) {
+        --pending_;
+        return false;
+    }
+    return true;
+}
+
 TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
-                    const std::function<int(PGconn*)>& send) {
+                    TCancelRequests& cancels, const std::function<int(PGconn*)>& send) {
     TStatementWait wait(monitor);
     if (PQstatus(connection) != CONNECTION_OK || PQenterPipelineMode(connection) != 1)
         throw EDatabaseError(SessionMessage(connection));
@@ -102,7 +122,7 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
             stopping = true;
             cancelledByUser = wait.CancelRequested();
             sinceStopped.start();
-            if (!SendCancel(connection))
+            if (!cancels.Send(connection))
                 sinceStopped = QElapsedTimer();
         }
         if (stopping && (!sinceStopped.isValid() || sinceStopped.elapsed() >= CancelAnswerMs)) {
@@ -112,6 +132,15 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
             connection = nullptr;
             break;
         }
+    }
+    while (connection && cancels.Pending()) {
+        if (sinceStopped.elapsed() >= CancelAnswerMs) {
+            PQfinish(connection);
+            connection = nullptr;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ReadingServiceMs));
+        wait.Serve();
     }
     if (connection)
         PQexitPipelineMode(connection);

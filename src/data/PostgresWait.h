@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,27 @@ private:
     int preparedFor_ = 0;
 };
 
+// Requests to cancel the session's statement, each sent on a thread of its own, since PQcancel
+// waits while it connects to a server that may not answer; the threads end by themselves and are
+// joined when this goes, with the session.
+class TCancelRequests {
+public:
+    TCancelRequests() = default;
+    ~TCancelRequests();
+    TCancelRequests(const TCancelRequests&) = delete;
+    TCancelRequests& operator=(const TCancelRequests&) = delete;
+
+    // Starts a request for the statement that runs; false when the session cannot make one.
+    bool Send(pg_conn* connection);
+    // Whether a request is still on its way: until it has reached the server, it could end a
+    // later statement of the session instead.
+    bool Pending() const { return pending_ > 0; }
+
+private:
+    std::vector<std::thread> threads_;
+    std::atomic<int> pending_{0};
+};
+
 // Runs what send puts on the session (a PQsend... call that returns 1 when it was sent), with
 // the limits put back after it, and returns its result, which may be an error the server
 // reported. Throws EDatabaseError when the session cannot send or has broken, when the step was
@@ -46,7 +69,7 @@ private:
 // either, or a session that cannot send, is given up: the session is finished and *connection
 // set to null.
 TResult RunOnServer(pg_conn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
-                    const std::function<int(pg_conn*)>& send);
+                    TCancelRequests& cancels, const std::function<int(pg_conn*)>& send);
 
 // Connection parameters under which a server that stops answering is found within the limit:
 // TCP keepalives and the user timeout.
