@@ -37,6 +37,20 @@ QString SessionMessage(const PGconn* connection) {
                              : message;
 }
 
+// Ends a session that can only fail from here on: one that could not send, or whose server
+// answers neither the statement nor the request to cancel it.
+void GiveUp(PGconn*& connection) {
+    PQfinish(connection);
+    connection = nullptr;
+}
+
+// The statement's result is its first error, else its last result.
+void Keep(TResult& kept, TResult result) {
+    const ExecStatusType status = PQresultStatus(kept.get());
+    if (!kept || (status != PGRES_FATAL_ERROR && status != PGRES_NONFATAL_ERROR))
+        kept = std::move(result);
+}
+
 bool WasCancelled(const PGresult* result) {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     return state && qstrcmp(state, QueryCanceled) == 0;
@@ -86,12 +100,11 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
     if (send(connection) != 1 || limits.SendRestore(connection) != 1 ||
         PQpipelineSync(connection) != 1) {
         const QString message = SessionMessage(connection);
-        PQfinish(connection);
-        connection = nullptr;
+        GiveUp(connection);
         throw EDatabaseError(message);
     }
-    // The statement's result: its first error, else its last result. The restoring statement's
-    // results follow it, after an empty one, and the pipeline's end after those.
+    // The restoring statement's results follow the statement's, after an empty one, and the
+    // pipeline's end after those.
     TResult kept(nullptr, &PQclear);
     bool statementDone = false;
     bool stopping = false;
@@ -104,13 +117,10 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
                 statementDone = true;
                 continue;
             }
-            const ExecStatusType status = PQresultStatus(result.get());
-            if (status == PGRES_PIPELINE_SYNC)
+            if (PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC)
                 break;
-            const ExecStatusType keptStatus = PQresultStatus(kept.get());
-            if (!statementDone &&
-                (!kept || (keptStatus != PGRES_FATAL_ERROR && keptStatus != PGRES_NONFATAL_ERROR)))
-                kept = std::move(result);
+            if (!statementDone)
+                Keep(kept, std::move(result));
             continue;
         }
         qint64 sliceMs = ReadingServiceMs;
@@ -126,17 +136,13 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
                 sinceStopped = QElapsedTimer();
         }
         if (stopping && (!sinceStopped.isValid() || sinceStopped.elapsed() >= CancelAnswerMs)) {
-            // A server that answers neither the statement nor the cancel leaves a session that
-            // can only fail.
-            PQfinish(connection);
-            connection = nullptr;
+            GiveUp(connection);
             break;
         }
     }
     while (connection && cancels.Pending()) {
         if (sinceStopped.elapsed() >= CancelAnswerMs) {
-            PQfinish(connection);
-            connection = nullptr;
+            GiveUp(connection);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(ReadingServiceMs));
