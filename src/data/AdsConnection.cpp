@@ -35,6 +35,7 @@ void TAdsConnection::SetConnectPath(const QString& path) {
 void TAdsConnection::SetIsConnected(bool connected) {
     if (connected == connected_)
         return;
+    reading_.RequireIdle();
     if (connected)
         Open();
     else
@@ -66,7 +67,7 @@ QSqlDatabase TAdsConnection::Database() const {
 
 void TAdsConnection::Open() {
     if (const std::optional<QString> uri = ReadServerPointer(connectPath_)) {
-        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password);
+        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password, reading_);
         connected_ = true;
         return;
     }

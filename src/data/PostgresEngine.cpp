@@ -3,6 +3,8 @@
 #include "EngineStatement.h"
 #include "Exception.h"
 #include "PostgresSession.h"
+#include "PostgresWait.h"
+#include "ReadingStep.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +28,6 @@ bool IsServerUri(const QString& line) {
     return line.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
            line.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
-
-using TResult = TServerResult;
 
 QVariant ValueOf(const PGresult* result, int row, int column, Oid type) {
     if (PQgetisnull(result, row, column)) {
@@ -80,6 +80,15 @@ TEngineRows RowsOf(const PGresult* result, TRowBookmarks* bookmarks = nullptr) {
             rows.Values.push_back(ValueOf(result, r, c, types[static_cast<size_t>(c - first)]));
     }
     return rows;
+}
+
+// The result of a statement that the server carried out; EDatabaseError with its failure, never
+// an empty one, otherwise.
+TResult Succeeded(const pg_conn* connection, TResult result) {
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw EDatabaseError(ServerFailure(connection, result.get()));
+    return result;
 }
 
 // The parameters as libpq takes them: text, NULL for none.
@@ -136,10 +145,9 @@ TPostgresStatement::~TPostgresStatement() {
 
 void TPostgresStatement::Prepare() {
     name_ = server_.NextStatementName();
-    const TResult result(
-        PQprepare(server_.connection_, name_.constData(), sql_.constData(), 0, nullptr), &PQclear);
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw EDatabaseError(ServerFailure(server_.connection_, result.get()));
+    Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+        return PQsendPrepare(connection, name_.constData(), sql_.constData(), 0, nullptr);
+    }));
     session_ = server_.session_;
 }
 
@@ -148,12 +156,10 @@ TResult TPostgresStatement::Execute(int count, const char* const* params) {
     // A session connected anew knows none of the statements of the one it replaced.
     if (session_ != server_.session_)
         Prepare();
-    TResult result(
-        PQexecPrepared(server_.connection_, name_.constData(), count, params, nullptr, nullptr, 0),
-        &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ServerFailure(server_.connection_, result.get()));
+    TResult result = Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+        return PQsendQueryPrepared(connection, name_.constData(), count, params, nullptr, nullptr,
+                                   0);
+    }));
     server_.AfterStatement(maySetSettings_);
     return result;
 }
@@ -196,8 +202,12 @@ QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
     return kept;
 }
 
-TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password)
-    : login_(ServerLoginFor(uri, user, password)) {
+TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                                 TReadingMonitor& monitor)
+    : monitor_(monitor), limits_(monitor.StatementTimeoutSeconds),
+      login_(ServerLoginFor(uri, user, password,
+                            KeepaliveParameters(monitor.StatementTimeoutSeconds),
+                            limits_.Options())) {
     Connect();
 }
 
@@ -350,14 +360,17 @@ TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>
     BeforeStatement();
     const TParamTexts texts(params);
     const QByteArray text = sql.toUtf8();
-    const TResult result(PQexecParams(connection_, text.constData(), texts.Count(), nullptr,
-                                      texts.pointers.data(), nullptr, nullptr, 0),
-                         &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ServerFailure(connection_, result.get()));
+    const TResult result =
+        Succeeded(connection_, Run([&](PGconn* connection) {
+                      return PQsendQueryParams(connection, text.constData(), texts.Count(), nullptr,
+                                               texts.pointers.data(), nullptr, nullptr, 0);
+                  }));
     AfterStatement(MaySetSettings(text));
     return RowsOf(result.get());
+}
+
+TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
+    return RunOnServer(connection_, monitor_, limits_, cancels_, send);
 }
 
 QString TPostgresServer::QuotedName(const QString& identifier) {

@@ -6,6 +6,7 @@
 
 #include "EngineIndex.h"
 #include "PostgresSession.h"
+#include "PostgresWait.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -13,15 +14,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct pg_conn;
-struct pg_result;
-
-using TServerResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
+class TReadingMonitor;
 
 // The connection URI that a pointer file names: its first line that is neither blank nor a
 // "#" comment, when that is a postgresql:// or postgres:// URI; nullopt for anything else, which
@@ -78,7 +78,7 @@ public:
 
 private:
     void Prepare();
-    TServerResult Execute(int count, const char* const* params);
+    TResult Execute(int count, const char* const* params);
 
     TPostgresServer& server_;
     QByteArray sql_;
@@ -94,8 +94,10 @@ class TPostgresServer {
 public:
     // Throws EDatabaseError with the server's message (never the password), or refusing a
     // URI that carries a user name or password of its own, or a database whose text does not
-    // sort by character code.
-    TPostgresServer(const QString& uri, const QString& user, const QString& password);
+    // sort by character code. Every statement of the session runs under the monitor's limit,
+    // cancel and observer.
+    TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                    TReadingMonitor& monitor);
     ~TPostgresServer();
     TPostgresServer(const TPostgresServer&) = delete;
     TPostgresServer& operator=(const TPostgresServer&) = delete;
@@ -132,7 +134,12 @@ private:
     // reports a change.
     void AfterStatement(bool maySetSettings);
     QByteArray NextStatementName();
+    // One statement that send puts on the session, waited for under the monitor.
+    TResult Run(const std::function<int(pg_conn*)>& send);
 
+    TReadingMonitor& monitor_;
+    TSessionLimits limits_;
+    TCancelRequests cancels_;
     TServerLogin login_;
     pg_conn* connection_ = nullptr;
     // Counts the connections made, so that a statement knows whether it was prepared in this one.

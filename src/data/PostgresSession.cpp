@@ -66,7 +66,9 @@ public:
 
 } // namespace
 
-TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QString& password) {
+TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QString& password,
+                            const std::vector<std::pair<QByteArray, QByteArray>>& parameters,
+                            const QByteArray& sessionOptions) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
     if (!parsed) {
@@ -111,9 +113,13 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
     // libpq's timeout holds for each address it tries: the hosts share the attempt's time.
     builder.Add("connect_timeout",
                 QByteArray::number(std::max(ShortestHostTimeout, timeout / hosts)));
-    builder.Add("options", options + "-c default_transaction_read_only=on "
-                                     "-c standard_conforming_strings=on -c datestyle=ISO "
-                                     "-c search_path=public");
+    for (const auto& [keyword, value] : parameters)
+        builder.Add(keyword, value);
+    builder.Add("options", options +
+                               "-c default_transaction_read_only=on "
+                               "-c standard_conforming_strings=on -c datestyle=ISO "
+                               "-c search_path=public " +
+                               sessionOptions);
     builder.Add("client_encoding", "UTF8");
     builder.Add("user", user.toUtf8());
     builder.Add("password", password.toUtf8());

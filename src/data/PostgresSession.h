@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -19,12 +20,15 @@ struct TServerLogin {
     std::vector<QByteArray> Values;
 };
 
-// The parameters for uri, logging in as user with password; the URI's connect_timeout (10 s
-// when it has none) is shared among its hosts. Throws EDatabaseError when the URI
+// The parameters for uri, logging in as user with password, with the session's own parameters
+// and server options added to the URI's; the URI's connect_timeout (10 s when it has none) is
+// shared among its hosts. Throws EDatabaseError when the URI
 // cannot be read (without quoting it), names a user, password, password file or service, when
 // the password is empty, or when an environment variable of libpq would change where or how the
 // library connects.
-TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QString& password);
+TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QString& password,
+                            const std::vector<std::pair<QByteArray, QByteArray>>& parameters,
+                            const QByteArray& options);
 
 // A new session, or EDatabaseError with libpq's or the server's message. The caller owns the
 // session.

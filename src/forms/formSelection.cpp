@@ -6,6 +6,7 @@
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
 #include "HelpHook.h"
+#include "ReadingProgress.h"
 #include "WaitCursor.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
@@ -55,14 +56,19 @@ bool RemovableLevel(const TCheckTreeNode* node) {
 
 // Adds the clients picked in the client lookup, in the order picked, with a tree function
 // (AddValidationClient or AddContactClient) and their entries checked. The first one becomes the
-// selected node, kept in `selected` also when a later one fails.
+// selected node, kept in `selected` also when a later one fails. How far it is shows under the
+// step's name.
 void AddPickedClients(const TfrmClientLookup& lookup, TCheckTree& tree,
                       TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString, bool),
-                      TCheckTreeNode*& selected) {
+                      TCheckTreeNode*& selected, const QString& stepName) {
     TAdsTable& clients = CorvaModule->tblClients;
     const TReadTransaction snapshot(CorvaModule->AdsConn);
+    TReadingStep step(CorvaModule->AdsConn, stepName);
     const TControlsDisabledGuard held(clients);
-    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+    const QList<TBookmark> bookmarks = lookup.SelectedBookmarks();
+    int done = 0;
+    for (const TBookmark bookmark : bookmarks) {
+        step.SetProgress(done++, static_cast<int>(bookmarks.size()));
         clients.GotoBookmark(bookmark);
         const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
@@ -154,6 +160,7 @@ void TfrmSelection::ConnectHandlers() {
 
 void TfrmSelection::FormCreate() {
     helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
+    readingProgress_ = std::make_unique<TReadingProgressObserver>(CorvaModule->AdsConn);
     std::optional<TUnreadableFile> unreadable;
     Guarded([&] {
         TWaitCursor waitCursor;
@@ -174,6 +181,7 @@ void TfrmSelection::FormCreate() {
         // The views read the loaded trees once, not node by node.
         const TTreeUpdate validationUpdate(validation);
         const TTreeUpdate contactsUpdate(contacts);
+        const TReadingStep step(CorvaModule->AdsConn, QStringLiteral("Loading the selection"));
         unreadable = XmlModule->LoadSelection(CorvaModule->AdsConn.DatabaseFolder(), validation,
                                               contacts, ContactOptions);
         if (validation.Count() > 0) {
@@ -410,7 +418,7 @@ private:
 void TfrmSelection::btnValidationAutoSelectClick() {
     TCheckTree& tree = ValidationTree();
     const TSelectionChange change(*this, tree);
-    THandlerSteps steps;
+    THandlerSteps steps(CorvaModule->AdsConn);
     {
         TWaitCursor waitCursor;
         const QScopedValueRollback busy(Busy, true);
@@ -471,7 +479,7 @@ void TfrmSelection::AddAutoSelectRows(const QString& statement) {
 void TfrmSelection::btnValidationSelectClientsClick() {
     TCheckTree& tree = ValidationTree();
     const TSelectionChange change(*this, tree);
-    THandlerSteps steps;
+    THandlerSteps steps(CorvaModule->AdsConn);
     Discarding([&] {
         TfrmClientLookup lookup(this);
         if (ExecModal(lookup) != QDialog::Accepted)
@@ -480,8 +488,9 @@ void TfrmSelection::btnValidationSelectClientsClick() {
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = nullptr;
-        steps.Run(QStringLiteral("Select by Client: clients picked"),
-                  [&] { AddPickedClients(lookup, tree, AddValidationClient, selected); });
+        const QString step = QStringLiteral("Select by Client: clients picked");
+        steps.Run(step,
+                  [&] { AddPickedClients(lookup, tree, AddValidationClient, selected, step); });
         UpdateValidationRoot(tree);
         tree.AlphaSort();
         tree.SetTopItem(selected);
@@ -612,7 +621,7 @@ void TfrmSelection::ConnectContactsHandlers() {
 void TfrmSelection::btnContactsAutoSelectClick() {
     TCheckTree& tree = ContactsTree();
     const TSelectionChange change(*this, tree);
-    THandlerSteps steps;
+    THandlerSteps steps(CorvaModule->AdsConn);
     Discarding([&] {
         TfrmContactSelect criteria;
         if (ExecModal(criteria) != QDialog::Accepted)
@@ -659,7 +668,7 @@ void TfrmSelection::btnContactsAutoSelectClick() {
 void TfrmSelection::btnContactsSelectClientClick() {
     TCheckTree& tree = ContactsTree();
     const TSelectionChange change(*this, tree);
-    THandlerSteps steps;
+    THandlerSteps steps(CorvaModule->AdsConn);
     Discarding([&] {
         TfrmClientLookup lookup;
         if (ExecModal(lookup) != QDialog::Accepted)
@@ -667,8 +676,8 @@ void TfrmSelection::btnContactsSelectClientClick() {
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = nullptr;
-        steps.Run(QStringLiteral("Select by Client: contact clients picked"),
-                  [&] { AddPickedClients(lookup, tree, AddContactClient, selected); });
+        const QString step = QStringLiteral("Select by Client: contact clients picked");
+        steps.Run(step, [&] { AddPickedClients(lookup, tree, AddContactClient, selected, step); });
         tree.SetTopItem(selected);
         CalcContactSize();
     });

@@ -16,6 +16,7 @@ class TfrmSelection;
 class QComboBox;
 class QPushButton;
 class THelpHook;
+class TReadingProgressObserver;
 class TCheckTree;
 class TCheckTreeNode;
 
@@ -111,6 +112,7 @@ private:
 
     std::unique_ptr<Ui::TfrmSelection> ui;
     std::unique_ptr<THelpHook> helpHook_;
+    std::unique_ptr<TReadingProgressObserver> readingProgress_;
     TClock clock_;
     // Nesting of the validation toggle handler: the size label is written once the outermost
     // call has run its whole cascade.
