@@ -196,8 +196,7 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
     const auto clientsInRange = [](const QString& partnerStart, const QString& partnerStop,
                                    const QString& managerStart, const QString& managerStop) {
         TCheckTree tree;
-        AddContactClientsByRanges(tree, partnerStart, partnerStop, managerStart, managerStop, {},
-                                  {}, {}, {});
+        AddContactClientsByRanges(tree, {partnerStart, partnerStop, managerStart, managerStop});
         QStringList clients;
         // Below the three fixed nodes.
         for (int row = 3; row < tree.TopCount(); ++row)

@@ -1,0 +1,70 @@
+#include "SelectionTab.h"
+
+#include "HandlerGuard.h"
+#include "dmLedgrove.h"
+#include "fcTreeView.h"
+#include "formClientLookup.h"
+
+TSelectionTab::TSelectionTab(TCorvaModule& module, TfcTreeView& view)
+    : module_(module), view_(view) {}
+
+TSelectionTab::~TSelectionTab() {
+    // The tree lives on with its view; its events must not reach a tab that is going.
+    Tree().OnToggleCheckbox = nullptr;
+    Tree().OnChange = nullptr;
+}
+
+TCheckTree& TSelectionTab::Tree() const {
+    return view_.Tree();
+}
+
+QString TSelectionTab::SizeText(int bytes) {
+    const int kilobytes = bytes > 0 && bytes < 1024 ? 1 : bytes / 1024;
+    return QString::number(kilobytes) + QStringLiteral(" kb");
+}
+
+TSelectionTab::TSelectionChange::TSelectionChange(const TSelectionTab& tab)
+    : tab_(tab), nodeCount_(tab.Tree().Count()), checkMarkChanges_(tab.checkMarkChanges_) {}
+
+bool TSelectionTab::TSelectionChange::Changed() const {
+    return tab_.Tree().Count() != nodeCount_ || tab_.checkMarkChanges_ != checkMarkChanges_;
+}
+
+void TSelectionTab::Finish(const TSelectionChange& change) {
+    view_.setFocus();
+    if (change.Changed())
+        Q_EMIT Changed();
+}
+
+void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,
+                                std::function<void(TCheckTreeNode*)> toggleCheckbox) {
+    Tree().OnChange = [change = std::move(change)](TCheckTreeNode* node) {
+        Guarded([&] { change(node); });
+    };
+    Tree().OnToggleCheckbox = [this,
+                               toggleCheckbox = std::move(toggleCheckbox)](TCheckTreeNode* node) {
+        ++checkMarkChanges_;
+        Guarded([&] { toggleCheckbox(node); });
+    };
+}
+
+void TSelectionTab::AddPickedClients(const TfrmClientLookup& lookup,
+                                     TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
+                                                            bool),
+                                     TCheckTreeNode*& selected) {
+    TCheckTree& tree = Tree();
+    TAdsTable& clients = module_.tblClients;
+    const TReadTransaction snapshot(module_.AdsConn);
+    const TControlsDisabledGuard held(clients);
+    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+        clients.GotoBookmark(bookmark);
+        const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
+        const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
+        TCheckTreeNode* node = add(tree, name, clientID, engagement, true);
+        if (!selected) {
+            selected = node;
+            tree.SetSelected(node);
+        }
+    }
+}
