@@ -137,8 +137,9 @@ void TContactsTab::btnContactsSelectClientClick() {
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = nullptr;
-        steps.Run(QStringLiteral("Select by Client: contact clients picked"),
-                  [&] { AddPickedClients(lookup, AddContactClient, selected); });
+        steps.Run(QStringLiteral("Select by Client: contact clients picked"), [&] {
+            AddPickedClients(lookup.SelectedBookmarks(), AddContactClient, selected);
+        });
         tree.SetTopItem(selected);
         CalcContactSize();
     });

@@ -3,7 +3,6 @@
 #include "HandlerGuard.h"
 #include "dmLedgrove.h"
 #include "fcTreeView.h"
-#include "formClientLookup.h"
 
 TSelectionTab::TSelectionTab(TCorvaModule& module, TfcTreeView& view)
     : module_(module), view_(view) {}
@@ -48,7 +47,7 @@ void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,
     };
 }
 
-void TSelectionTab::AddPickedClients(const TfrmClientLookup& lookup,
+void TSelectionTab::AddPickedClients(const QList<TBookmark>& picked,
                                      TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
                                                             bool),
                                      TCheckTreeNode*& selected) {
@@ -56,7 +55,7 @@ void TSelectionTab::AddPickedClients(const TfrmClientLookup& lookup,
     TAdsTable& clients = module_.tblClients;
     const TReadTransaction snapshot(module_.AdsConn);
     const TControlsDisabledGuard held(clients);
-    for (const TBookmark bookmark : lookup.SelectedBookmarks()) {
+    for (const TBookmark bookmark : picked) {
         clients.GotoBookmark(bookmark);
         const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AdsTable.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,7 +12,6 @@ class TCheckTree;
 class TCheckTreeNode;
 class TCorvaModule;
 class TfcTreeView;
-class TfrmClientLookup;
 
 // What the two tabs of the selection dialog share: the tree view each one works on, the data
 // module it reads, and how it tells the dialog that the selection changed. A tab's handlers
@@ -51,10 +53,11 @@ protected:
     void ConnectTree(std::function<void(TCheckTreeNode*)> change,
                      std::function<void(TCheckTreeNode*)> toggleCheckbox);
 
-    // Adds the clients picked in the client lookup, in the order picked, with a tree function
-    // (AddValidationClient or AddContactClient) and their entries checked. The first one becomes
-    // the selected node, kept in `selected` also when a later one fails.
-    void AddPickedClients(const TfrmClientLookup& lookup,
+    // Adds the clients picked in the client lookup (bookmarks of the client table), in the order
+    // picked, with a tree function (AddValidationClient or AddContactClient) and their entries
+    // checked. The first one becomes the selected node, kept in `selected` also when a later one
+    // fails.
+    void AddPickedClients(const QList<TBookmark>& picked,
                           TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString, bool),
                           TCheckTreeNode*& selected);
 

@@ -174,8 +174,9 @@ void TValidationTab::btnValidationSelectClientsClick() {
         TWaitCursor waitCursor;
         TTreeUpdate update(tree);
         TCheckTreeNode* selected = nullptr;
-        steps.Run(QStringLiteral("Select by Client: clients picked"),
-                  [&] { AddPickedClients(lookup, AddValidationClient, selected); });
+        steps.Run(QStringLiteral("Select by Client: clients picked"), [&] {
+            AddPickedClients(lookup.SelectedBookmarks(), AddValidationClient, selected);
+        });
         UpdateValidationRoot(tree);
         tree.AlphaSort();
         tree.SetTopItem(selected);
