@@ -34,12 +34,12 @@ public:
     static void SelectItemByReference(QComboBox& list, const QString& reference);
     // The field reference of an item of one of the lists; none for "<None>".
     static const TCustomContainer* ContainerOf(const QComboBox& list, int index);
-    // The field reference chosen in one of the lists; empty for none.
-    static QString GetCustomReference(const QComboBox& list);
 
 private:
     void FormCreate();
     void ShowOptions(const TContactOptions& options);
+    // The field reference chosen in one of the lists; empty for none.
+    static QString GetCustomReference(const QComboBox& list);
     void FormDestroy();
     void AddCustomFields();
     void AddItem(QComboBox& list, const QString& caption, const QString& reference);
