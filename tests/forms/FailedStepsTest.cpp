@@ -83,12 +83,11 @@ public:
                                                            : QStringLiteral("Filler"),
                              .EmpID = QStringLiteral("E001")});
         firm.Db.EndBulk();
-        module.reset();
+        // The open dialog keeps the data module it was made with; its connection lets go of the
+        // file while the pages are damaged.
+        (*module)->AdsConn.SetIsConnected(false);
         ASSERT_GE(DamagePagesHolding(firm.DictionaryPath(), "damaged-row"), 1);
-        module = std::make_unique<TConnectedModule>(firm.Folder());
-        (*module)->UserEmpID = QStringLiteral("E001");
-        (*module)->ProjectCondition = QStringLiteral("1 = 1");
-        (*module)->TaskCondition = QStringLiteral("1 = 1");
+        (*module)->AdsConn.SetIsConnected(true);
     }
     void Drop(const char* table) {
         firm.Db.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
