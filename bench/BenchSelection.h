@@ -36,4 +36,5 @@ struct TBenchSelection {
 
 // The benchmark's iterations: each loads the stored selection of the folder into two new trees,
 // freed outside the timing. Returns the number of nodes loaded.
-int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder);
+int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
+                              const QString& folder);

@@ -28,6 +28,8 @@ public:
     }
     ~TBenchCall() { XmlModule = nullptr; }
 
+    TCorvaModule& Module() const { return *module_; }
+
 private:
     TConnectedModule module_;
     QTemporaryDir local_;
@@ -84,7 +86,7 @@ void ContactsSelectAllFloor(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         auto tree = std::make_unique<TCheckTree>();
-        AddAllContactClients(*tree);
+        AddAllContactClients(call.Module(), *tree);
         state.PauseTiming();
         nodes = tree->Count();
         tree.reset();

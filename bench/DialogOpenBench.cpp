@@ -38,7 +38,8 @@ void DialogOpen(benchmark::State& state) {
 
 void DialogOpenFloor(benchmark::State& state) {
     TStoredSelection stored(static_cast<int>(state.range(0)));
-    LoadSelectionIntoNewTrees(state, *stored.Xml, stored.Selection.Folder());
+    LoadSelectionIntoNewTrees(state, *stored.Selection.Module, *stored.Xml,
+                              stored.Selection.Folder());
 }
 
 } // namespace

@@ -109,13 +109,13 @@ void TContactsTab::btnContactsAutoSelectClick() {
             };
             if (mode.Mode == TContactSelectMode::SelectAll) {
                 run(QStringLiteral("Auto Select: all clients"),
-                    [&] { AddAllContactClients(tree); });
+                    [&] { AddAllContactClients(module_, tree); });
             } else if (mode.Mode == TContactSelectMode::SameAsValidation) {
                 run(QStringLiteral("Auto Select: clients of the Validation tab"),
-                    [&] { CopyValidationClientsToContacts(validationTree_, tree); });
+                    [&] { CopyValidationClientsToContacts(module_, validationTree_, tree); });
             } else if (mode.Mode == TContactSelectMode::Ranges) {
                 run(QStringLiteral("Auto Select: clients in the ranges"),
-                    [&] { AddContactClientsByRanges(tree, mode.Ranges); });
+                    [&] { AddContactClientsByRanges(module_, tree, mode.Ranges); });
             }
         }
         // The entries' toggles kept the estimate; a recount makes sure of it after a failure.

@@ -117,8 +117,8 @@ void TfrmSelection::FormCreate() {
         const TTreeUpdate validationUpdate(validation);
         const TTreeUpdate contactsUpdate(contacts);
         const TReadingStep step(module_.AdsConn, QStringLiteral("Loading the selection"));
-        unreadable = xml_.LoadSelection(module_.AdsConn.DatabaseFolder(), validation, contacts,
-                                        contactOptions);
+        unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
+                                        contacts, contactOptions);
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();
     });

@@ -36,13 +36,14 @@ void SelectionFixture::StoreSelection(
     TCheckTree validation;
     TCheckTree contacts;
     for (const auto& [client, projects] : validationClients) {
-        TCheckTreeNode* node = AddValidationClient(validation, QStringLiteral("Client"), client,
-                                                   QStringLiteral("E1"), false);
+        TCheckTreeNode* node = AddValidationClient(**module, validation, QStringLiteral("Client"),
+                                                   client, QStringLiteral("E1"), false);
         for (const QString& project : projects)
             CheckChildrenByKey(node, project, QString());
     }
     for (const QString& client : contactClients)
-        AddContactClient(contacts, QStringLiteral("Client"), client, QStringLiteral("E1"), true);
+        AddContactClient(**module, contacts, QStringLiteral("Client"), client, QStringLiteral("E1"),
+                         true);
     xml->SaveSelection((*module)->AdsConn.DatabaseFolder(), validation, contacts,
                        TContactOptions());
 }
