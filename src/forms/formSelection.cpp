@@ -37,9 +37,9 @@ constexpr QSize DesignedClientSize(519, 391);
 
 } // namespace
 
-TfrmSelection::TfrmSelection(QWidget* parent, TValidationTab::TClock clock)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmSelection>()), module_(*CorvaModule),
-      xml_(*XmlModule) {
+TfrmSelection::TfrmSelection(TCorvaModule& module, TXmlModule& xml, QWidget* parent,
+                             TValidationTab::TClock clock)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmSelection>()), module_(module), xml_(xml) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -13,11 +13,9 @@ void SelectionFixture::SetUp() {
     (*module)->ProjectCondition = QStringLiteral("1 = 1");
     (*module)->TaskCondition = QStringLiteral("1 = 1");
     xml = std::make_unique<TXmlModule>(local.path(), (*module)->UserEmpID, Passphrase.toUtf8());
-    XmlModule = xml.get();
 }
 
 void SelectionFixture::TearDown() {
-    XmlModule = nullptr;
     xml.reset();
     module.reset();
     WriteTestSettings({});
@@ -26,7 +24,7 @@ void SelectionFixture::TearDown() {
 std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
-    return std::make_unique<TfrmSelection>(nullptr, std::move(clock));
+    return std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
 }
 
 void SelectionFixture::StoreSelection(
