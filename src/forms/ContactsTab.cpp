@@ -150,7 +150,7 @@ void TContactsTab::btnContactsSelectClientClick() {
 
 void TContactsTab::btnContactsOptionsClick() {
     Discarding([&] {
-        TfrmContactOptions options(contactOptions_);
+        TfrmContactOptions options(module_, contactOptions_);
         if (ExecModal(options) != QDialog::Accepted)
             return;
         contactOptions_ = options.Options();

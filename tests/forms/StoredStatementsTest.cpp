@@ -211,7 +211,7 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
               (QStringList{u"C1/E1"_qs, u"C2/E2"_qs}));
 
     TModalAnswerer answerer;
-    const TfrmContactOptions dialog;
+    const TfrmContactOptions dialog(*module);
     const QComboBox& list = Child<QComboBox>(dialog, "ddCustom1");
     QStringList items;
     for (int i = 7; i < list.count(); ++i)
