@@ -11,7 +11,7 @@
 #include <memory>
 
 // Both trees of a selection of every client of a bench firm, about half of the entries checked,
-// with the firm connected as CorvaModule and a local data folder of its own.
+// with the firm connected and a local data folder of its own.
 struct TBenchSelection {
     explicit TBenchSelection(int clients);
 

@@ -13,6 +13,7 @@ namespace {
 
 void OpenClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    const TPublishedModule published(*module);
     int rows = 0;
     for (auto _ : state) {
         TfrmClientLookup lookup;
@@ -47,6 +48,7 @@ QString MiddleKey(TAdsTable& clients) {
 // Each iteration types one letter and deletes it again: two searches.
 void FindInClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    const TPublishedModule published(*module);
     TfrmClientLookup lookup;
     lookup.show();
     auto* find = lookup.findChild<QLineEdit*>(QStringLiteral("txtFindClient"));

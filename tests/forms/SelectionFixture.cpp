@@ -16,6 +16,7 @@ void SelectionFixture::SetUp() {
 }
 
 void SelectionFixture::TearDown() {
+    published.reset();
     xml.reset();
     module.reset();
     WriteTestSettings({});
@@ -24,6 +25,7 @@ void SelectionFixture::TearDown() {
 std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
+    published.emplace(**module);
     return std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
 }
 

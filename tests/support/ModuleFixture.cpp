@@ -43,9 +43,14 @@ TConnectedModule::TConnectedModule(const QString& firmFolder)
     module_->AdsConn.SetConnectPath(QDir(firmFolder).filePath(TFirmDatabase::FileName()));
     module_->AdsConn.SetIsConnected(true);
     module_->GetFirmOptions();
-    CorvaModule = module_.get();
 }
 
-TConnectedModule::~TConnectedModule() {
+TConnectedModule::~TConnectedModule() = default;
+
+TPublishedModule::TPublishedModule(TCorvaModule& module) {
+    CorvaModule = &module;
+}
+
+TPublishedModule::~TPublishedModule() {
     CorvaModule = nullptr;
 }

@@ -37,9 +37,8 @@ public:
     TFirmDatabase Db;
 };
 
-// A data module connected to a folder's firm database (with the test server's password) and
-// published as CorvaModule for the fixture's lifetime, with its firm options read as a call
-// reads them.
+// A data module connected to a folder's firm database (with the test server's password), with
+// its firm options read as a call reads them.
 class TConnectedModule {
 public:
     explicit TConnectedModule(const QString& firmFolder);
@@ -52,4 +51,14 @@ public:
 
 private:
     std::unique_ptr<TCorvaModule> module_;
+};
+
+// A data module published as CorvaModule while this lives, as the call publishes it: the lookups
+// reach the call's tables and preferences through it.
+class TPublishedModule {
+public:
+    explicit TPublishedModule(TCorvaModule& module);
+    ~TPublishedModule();
+    TPublishedModule(const TPublishedModule&) = delete;
+    TPublishedModule& operator=(const TPublishedModule&) = delete;
 };
