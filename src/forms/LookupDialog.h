@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FixedDialog.h"
 #include "LookupGrid.h"
 #include "Preferences.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -16,10 +16,8 @@ class QRadioButton;
 
 // What the four lookups share: a find box that moves the list to the nearest key while the user
 // types, a read-only list of one table of the data module, OK and Cancel, and for three of them
-// a choice between name order and ID order remembered in the preferences. Neither button is the
-// default: Enter presses a button only while it has the focus, Escape does nothing, the close box
-// is Cancel.
-class TLookupDialog : public QDialog {
+// a choice between name order and ID order remembered in the preferences.
+class TLookupDialog : public TFixedDialog {
     Q_OBJECT
 public:
     ~TLookupDialog() override;
@@ -67,7 +65,6 @@ protected:
     TLookupGrid& Grid() const { return *controls_.Grid; }
 
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rbByNameClick();
