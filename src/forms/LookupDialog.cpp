@@ -31,11 +31,11 @@ void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLoo
     connect(controls_.Find, &QLineEdit::textChanged, this,
             [this] { Guarded([this] { FindNearest(); }); });
     if (order_) {
-        connect(order_->ByName, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(controls_.ByName, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 Guarded([this] { rbByNameClick(); });
         });
-        connect(order_->ByID, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(controls_.ByID, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 Guarded([this] { rbByIDClick(); });
         });
@@ -62,18 +62,18 @@ void TLookupDialog::FormShow() {
     if (!order_)
         return;
     const bool byName = CorvaModule->Preferences.get()->*order_->Flag == 1;
-    QRadioButton* button = byName ? order_->ByName : order_->ByID;
+    QRadioButton* button = byName ? controls_.ByName : controls_.ByID;
     if (!button->isChecked()) {
         // Checking a button runs its click handler; an error in it ends the showing.
         {
-            const QSignalBlocker quietByName(order_->ByName);
-            const QSignalBlocker quietByID(order_->ByID);
+            const QSignalBlocker quietByName(controls_.ByName);
+            const QSignalBlocker quietByID(controls_.ByID);
             button->setChecked(true);
         }
         byName ? rbByNameClick() : rbByIDClick();
     }
-    SetFindUpperCase(!order_->ByName->isChecked());
-    SetTableIndex(order_->ByName->isChecked() ? order_->NameIndex : order_->IDIndex);
+    SetFindUpperCase(!controls_.ByName->isChecked());
+    SetTableIndex(controls_.ByName->isChecked() ? order_->NameIndex : order_->IDIndex);
 }
 
 void TLookupDialog::rbByNameClick() {

@@ -14,6 +14,14 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// The name and ID orders of a lookup that offers both, and the preference flag that remembers
+// the choice (1 for name order).
+struct TLookupOrder {
+    QString NameIndex;
+    QString IDIndex;
+    std::uint8_t TPreferences::*Flag = nullptr;
+};
+
 // What the four lookups share: a find box that moves the list to the nearest key while the user
 // types, a read-only list of one table of the data module, OK and Cancel, and for three of them
 // a choice between name order and ID order remembered in the preferences.
@@ -23,19 +31,14 @@ public:
     ~TLookupDialog() override;
 
 protected:
-    // The name and ID orders of a lookup that offers both.
-    struct TLookupOrder {
-        QRadioButton* ByName = nullptr;
-        QRadioButton* ByID = nullptr;
-        QString NameIndex;
-        QString IDIndex;
-        std::uint8_t TPreferences::*Flag = nullptr;
-    };
     struct TLookupControls {
         QLineEdit* Find = nullptr;
         TLookupGrid* Grid = nullptr;
         QPushButton* OK = nullptr;
         QPushButton* Cancel = nullptr;
+        // Only where the lookup offers a choice of order.
+        QRadioButton* ByName = nullptr;
+        QRadioButton* ByID = nullptr;
     };
 
     TLookupDialog(TAdsTable& table, QWidget* parent);
