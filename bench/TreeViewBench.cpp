@@ -65,7 +65,7 @@ public:
             tree.ToggleCheckbox(root_);
             QCoreApplication::processEvents();
         }
-        benchmark::DoNotOptimize(dialog_->ValidationSize);
+        benchmark::DoNotOptimize(dialog_->ValidationTab().ValidationSize());
         state.counters["nodes"] = tree.Count();
     }
 

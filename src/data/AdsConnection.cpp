@@ -35,6 +35,7 @@ void TAdsConnection::SetConnectPath(const QString& path) {
 void TAdsConnection::SetIsConnected(bool connected) {
     if (connected == connected_)
         return;
+    reading_.RequireIdle();
     if (connected)
         Open();
     else
@@ -66,7 +67,7 @@ QSqlDatabase TAdsConnection::Database() const {
 
 void TAdsConnection::Open() {
     if (const std::optional<QString> uri = ReadServerPointer(connectPath_)) {
-        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password);
+        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password, reading_);
         connected_ = true;
         return;
     }
@@ -103,8 +104,7 @@ TReadTransaction::TReadTransaction(TAdsConnection& connection) {
     if (!connection.IsConnected())
         return;
     if (connection.readTransactionDepth_ == 0 && connection.Server()) {
-        connection.Server()->Exec(
-            QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        connection.Server()->BeginReadTransaction();
     } else if (connection.readTransactionDepth_ == 0) {
         QSqlDatabase db = connection.Database();
         if (!db.transaction())
@@ -120,15 +120,11 @@ TReadTransaction::~TReadTransaction() {
         return;
     if (--connection_->readTransactionDepth_ > 0)
         return;
-    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
     if (TPostgresServer* server = connection_->Server()) {
-        try {
-            server->Exec(QStringLiteral("COMMIT"));
-        } catch (const Exception&) {
-            // A session that has lost its server has no transaction left to end.
-        }
+        server->EndReadTransaction();
         return;
     }
+    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
     QSqlDatabase db = connection_->Database();
     if (!db.commit())
         db.rollback();

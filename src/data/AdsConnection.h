@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadingStep.h"
+
 #include <QFlags>
 #include <QSqlDatabase>
 #include <QString>
@@ -46,6 +48,9 @@ public:
 
     // The embedded engine's handle, for the connection's queries and tables.
     QSqlDatabase Database() const;
+    // The limit, cancel and observer of every statement on this connection.
+    TReadingMonitor& Reading() { return reading_; }
+
     // The server's session; nullptr on the embedded engine or while disconnected.
     TPostgresServer* Server() const { return server_.get(); }
 
@@ -56,6 +61,7 @@ private:
 
     friend class TReadTransaction;
 
+    TReadingMonitor reading_;
     QString connectionName_;
     QString connectPath_;
     bool connected_ = false;

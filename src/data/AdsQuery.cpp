@@ -4,6 +4,7 @@
 #include "EngineStatement.h"
 #include "Exception.h"
 #include "PostgresEngine.h"
+#include "SqliteWait.h"
 
 #include <QScopeGuard>
 #include <QSqlRecord>
@@ -13,6 +14,7 @@ TAdsQuery::TAdsQuery(TAdsConnection& connection) : TAdsDataSet(connection) {}
 TAdsQuery::~TAdsQuery() = default;
 
 void TAdsQuery::SetSQL(const QStringList& lines) {
+    Connection().Reading().RequireIdle();
     ReleaseStatements();
     sql_ = lines;
     statement_ = ToPositionalStatement(sql_.join(QLatin1Char('\n')));
@@ -41,16 +43,17 @@ void TAdsQuery::Open() {
         prepared_->bindValue(static_cast<int>(i),
                              params_[static_cast<size_t>(statement_.Placeholders[i])].AsString);
     const auto release = qScopeGuard([this] { prepared_->finish(); });
-    ExecStatement(*prepared_);
-    if (columns_.isEmpty()) {
-        const QSqlRecord record = prepared_->record();
-        for (int i = 0; i < record.count(); ++i)
-            columns_.append(record.fieldName(i));
-    }
+    const TSqliteWait wait(Connection().Database(), Connection().Reading());
     values_.clear();
     rowCount_ = 0;
-    const int columnCount = static_cast<int>(columns_.size());
     try {
+        ExecStatement(*prepared_);
+        if (columns_.isEmpty()) {
+            const QSqlRecord record = prepared_->record();
+            for (int i = 0; i < record.count(); ++i)
+                columns_.append(record.fieldName(i));
+        }
+        const int columnCount = static_cast<int>(columns_.size());
         ReadEveryRow(*prepared_, [&] {
             for (int i = 0; i < columnCount; ++i)
                 values_.push_back(prepared_->value(i));
@@ -59,6 +62,7 @@ void TAdsQuery::Open() {
     } catch (const EDatabaseError&) {
         values_.clear();
         rowCount_ = 0;
+        wait.ThrowIfInterrupted();
         throw;
     }
     row_ = 0;

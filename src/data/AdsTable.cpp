@@ -4,6 +4,7 @@
 #include "EngineStatement.h"
 #include "Exception.h"
 #include "PostgresEngine.h"
+#include "SqliteWait.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -70,6 +71,7 @@ TAdsTable::TAdsTable(TAdsConnection& connection) : TAdsDataSet(connection) {}
 TAdsTable::~TAdsTable() = default;
 
 void TAdsTable::RequireClosedOrReopen(const std::function<void()>& change) {
+    Connection().Reading().RequireIdle();
     const bool wasActive = active_;
     // Observers hear of a reopen once, as rows read anew.
     TControlsDisabledGuard quiet(*this);
@@ -167,16 +169,22 @@ void TAdsTable::Open() {
         QSqlQuery query = PrepareStatement(
             db, SelectStatement(indexColumns,
                                 {&QuotedIdentifier, SqliteRowIdColumn(), SqliteRowIdColumn()}));
-        ExecStatement(query);
-        const QSqlRecord record = query.record();
-        for (int i = 1; i < record.count(); ++i)
-            names.append(record.fieldName(i));
-        const int stored = record.count() - 1;
-        ReadEveryRow(query, [&] {
-            rowIds.push_back(query.value(0).toLongLong());
-            for (int i = 1; i <= stored; ++i)
-                values.push_back(query.value(i));
-        });
+        const TSqliteWait wait(db, Connection().Reading());
+        try {
+            ExecStatement(query);
+            const QSqlRecord record = query.record();
+            for (int i = 1; i < record.count(); ++i)
+                names.append(record.fieldName(i));
+            const int stored = record.count() - 1;
+            ReadEveryRow(query, [&] {
+                rowIds.push_back(query.value(0).toLongLong());
+                for (int i = 1; i <= stored; ++i)
+                    values.push_back(query.value(i));
+            });
+        } catch (const EDatabaseError&) {
+            wait.ThrowIfInterrupted();
+            throw;
+        }
     }
 
     // names holds the stored columns, without the row identity.

@@ -2,6 +2,9 @@
 
 #include "EngineStatement.h"
 #include "Exception.h"
+#include "PostgresSession.h"
+#include "PostgresWait.h"
+#include "ReadingStep.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
+#include <poll.h>
+#include <utility>
 
 namespace {
 
@@ -23,19 +28,6 @@ bool IsServerUri(const QString& line) {
     return line.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
            line.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
-
-QString Trimmed(const char* message) {
-    return QString::fromUtf8(message).trimmed();
-}
-
-// The server's own sentence for a failed statement, without its severity and position; libpq's
-// text where the server said nothing (a lost connection).
-QString ResultMessage(const PGresult* result) {
-    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    return primary ? Trimmed(primary) : Trimmed(PQresultErrorMessage(result));
-}
-
-using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 QVariant ValueOf(const PGresult* result, int row, int column, Oid type) {
     if (PQgetisnull(result, row, column)) {
@@ -90,13 +82,12 @@ TEngineRows RowsOf(const PGresult* result, TRowBookmarks* bookmarks = nullptr) {
     return rows;
 }
 
-TResult ExecPrepared(PGconn* connection, const QByteArray& name, int count,
-                     const char* const* params) {
-    TResult result(PQexecPrepared(connection, name.constData(), count, params, nullptr, nullptr, 0),
-                   &PQclear);
+// The result of a statement that the server carried out; EDatabaseError with its failure, never
+// an empty one, otherwise.
+TResult Succeeded(const pg_conn* connection, TResult result) {
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
+        throw EDatabaseError(ServerFailure(connection, result.get()));
     return result;
 }
 
@@ -141,32 +132,45 @@ std::optional<QString> ReadServerPointer(const QString& path) {
 }
 
 TPostgresStatement::TPostgresStatement(TPostgresServer& server, const QString& sql)
-    : server_(server), name_(server.NextStatementName()) {
-    const TResult result(
-        PQprepare(server_.connection_, name_.constData(), sql.toUtf8().constData(), 0, nullptr),
-        &PQclear);
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
+    : server_(server), sql_(sql.toUtf8()), maySetSettings_(MaySetSettings(sql_)) {
+    server_.BeforeStatement();
+    Prepare();
 }
 
 TPostgresStatement::~TPostgresStatement() {
-    if (PQstatus(server_.connection_) != CONNECTION_OK)
-        return;
-    try {
-        server_.Exec(QLatin1String("DEALLOCATE ") + QString::fromLatin1(name_));
-    } catch (const Exception&) {
-        // A session that cannot free a statement frees it when it ends.
-    }
+    // A session that cannot free a statement frees it when it ends.
+    if (session_ == server_.session_ && PQstatus(server_.connection_) == CONNECTION_OK)
+        PQclear(PQexec(server_.connection_, QByteArray("DEALLOCATE " + name_).constData()));
+}
+
+void TPostgresStatement::Prepare() {
+    name_ = server_.NextStatementName();
+    Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+        return PQsendPrepare(connection, name_.constData(), sql_.constData(), 0, nullptr);
+    }));
+    session_ = server_.session_;
+}
+
+TResult TPostgresStatement::Execute(int count, const char* const* params) {
+    server_.BeforeStatement();
+    // A session connected anew knows none of the statements of the one it replaced.
+    if (session_ != server_.session_)
+        Prepare();
+    TResult result = Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+        return PQsendQueryPrepared(connection, name_.constData(), count, params, nullptr, nullptr,
+                                   0);
+    }));
+    server_.AfterStatement(maySetSettings_);
+    return result;
 }
 
 TEngineRows TPostgresStatement::Run(const std::vector<QString>& params) {
     const TParamTexts texts(params);
-    return RowsOf(
-        ExecPrepared(server_.connection_, name_, texts.Count(), texts.pointers.data()).get());
+    return RowsOf(Execute(texts.Count(), texts.pointers.data()).get());
 }
 
 TEngineRows TPostgresStatement::RunNumberingRows(TRowBookmarks& bookmarks) {
-    return RowsOf(ExecPrepared(server_.connection_, name_, 0, nullptr).get(), &bookmarks);
+    return RowsOf(Execute(0, nullptr).get(), &bookmarks);
 }
 
 qint64 TRowBookmarks::BookmarkOf(QByteArrayView identity) {
@@ -198,106 +202,175 @@ QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
     return kept;
 }
 
-TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password) {
-    char* parseError = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
-    if (!parsed) {
-        const QString message = parseError ? Trimmed(parseError) : QStringLiteral("out of memory");
-        PQfreemem(parseError);
-        throw EDatabaseError(QStringLiteral("The server's URI cannot be read: ") + message);
-    }
-    const auto freeParsed = qScopeGuard([parsed] { PQconninfoFree(parsed); });
-    std::vector<QByteArray> keywords;
-    std::vector<QByteArray> values;
-    bool hasTimeout = false;
-    QByteArray options;
-    for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
-        if (!option->val)
-            continue;
-        const QByteArray keyword(option->keyword);
-        if (keyword == "user" || keyword == "password" || keyword == "passfile")
-            throw EDatabaseError(
-                QStringLiteral("The server's URI names a %1; the firm database is reached as "
-                               "the user \"%2\" with the password of the protected settings "
-                               "only.")
-                    .arg(QString::fromLatin1(keyword), user));
-        if (keyword == "options") {
-            options = option->val;
-            continue;
-        }
-        hasTimeout = hasTimeout || keyword == "connect_timeout";
-        keywords.push_back(keyword);
-        values.emplace_back(option->val);
-    }
-    if (!hasTimeout) {
-        keywords.emplace_back("connect_timeout");
-        values.emplace_back("10");
-    }
-    keywords.emplace_back("options");
-    values.push_back(options + (options.isEmpty() ? "" : " ") +
-                     "-c default_transaction_read_only=on");
-    keywords.emplace_back("user");
-    values.push_back(user.toUtf8());
-    keywords.emplace_back("password");
-    values.push_back(password.toUtf8());
-    keywords.emplace_back("fallback_application_name");
-    values.emplace_back("pdaselect");
-    std::vector<const char*> keywordPointers;
-    std::vector<const char*> valuePointers;
-    for (size_t i = 0; i < keywords.size(); ++i) {
-        keywordPointers.push_back(keywords[i].constData());
-        valuePointers.push_back(values[i].constData());
-    }
-    keywordPointers.push_back(nullptr);
-    valuePointers.push_back(nullptr);
-    connection_ = PQconnectdbParams(keywordPointers.data(), valuePointers.data(), 0);
-    if (!connection_)
-        throw EDatabaseError(QStringLiteral("Out of memory connecting to the server."));
-    // The server's notices (a shutdown warning among them) are no business of the host's output.
-    PQsetNoticeProcessor(
-        connection_, [](void*, const char*) {}, nullptr);
-    if (PQstatus(connection_) != CONNECTION_OK) {
-        const QString message = Trimmed(PQerrorMessage(connection_));
-        PQfinish(connection_);
-        connection_ = nullptr;
-        throw EDatabaseError(message);
-    }
-    try {
-        const TEngineRows collation = Exec(QStringLiteral(
-            "SELECT datcollate FROM pg_database WHERE datname = current_database()"));
-        const QString name =
-            collation.RowCount > 0 ? collation.Values.front().toString() : QString();
-        defaultCollationIsC_ = name == QLatin1String("C") || name == QLatin1String("POSIX");
-    } catch (...) {
-        PQfinish(connection_);
-        connection_ = nullptr;
-        throw;
-    }
+TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                                 TReadingMonitor& monitor)
+    : monitor_(monitor), limits_(monitor.StatementTimeoutSeconds),
+      login_(ServerLoginFor(uri, user, password,
+                            KeepaliveParameters(monitor.StatementTimeoutSeconds),
+                            limits_.Options())) {
+    Connect();
 }
 
 TPostgresServer::~TPostgresServer() {
     PQfinish(connection_);
 }
 
+void TPostgresServer::Connect() {
+    PQfinish(std::exchange(connection_, nullptr));
+    connection_ = ConnectToServer(login_);
+    ++session_;
+    // The server's notices are no business of the host's output; the last one, which may say
+    // why the server is about to end the session, goes into the message of a lost connection.
+    PQsetNoticeReceiver(
+        connection_,
+        [](void* server, const PGresult* notice) {
+            static_cast<TPostgresServer*>(server)->lastNotice_ = ServerFailure(nullptr, notice);
+        },
+        this);
+    try {
+        // Settings the environment sends at the start (PGDATESTYLE) outweigh the options.
+        if (SessionSettingsDrifted(connection_))
+            HoldSessionSettings();
+        RequireByteOrder();
+    } catch (...) {
+        PQfinish(std::exchange(connection_, nullptr));
+        throw;
+    }
+}
+
+void TPostgresServer::HoldSessionSettings() {
+    const TResult result(PQexec(connection_, SessionSettingsStatement().constData()), &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        throw EDatabaseError(ServerFailure(connection_, result.get()));
+}
+
+void TPostgresServer::RequireByteOrder() {
+    const TEngineRows database = Exec(QStringLiteral(
+        "SELECT datname::text, datlocprovider::text, datcollate, coalesce(daticulocale, '') "
+        "FROM pg_database WHERE datname = current_database()"));
+    if (database.RowCount == 0)
+        return;
+    const QString provider = database.Values[1].toString();
+    const QString collate = database.Values[2].toString();
+    if (provider != QLatin1String("c") || !IsByteOrder(collate))
+        throw EDatabaseError(
+            QStringLiteral("The firm database \"%1\" sorts by the %2 locale \"%3\", not by "
+                           "character code as the library reads it. Create it with LOCALE_PROVIDER "
+                           "libc LC_COLLATE 'C' LC_CTYPE 'C'.")
+                .arg(database.Values[0].toString(),
+                     provider == QLatin1String("i") ? QStringLiteral("ICU")
+                                                    : QStringLiteral("libc"),
+                     provider == QLatin1String("i") ? database.Values[3].toString() : collate));
+    const TEngineRows columns = Exec(QStringLiteral(
+        "SELECT t.relname::text, a.attname::text, c.collname::text FROM pg_attribute a "
+        "JOIN pg_class t ON t.oid = a.attrelid JOIN pg_collation c ON c.oid = a.attcollation "
+        "WHERE t.relkind IN ('r', 'p', 'v', 'm') AND t.relnamespace = 'public'::regnamespace "
+        "AND a.attnum > 0 AND NOT a.attisdropped AND c.collname <> 'default' "
+        "AND NOT (c.collprovider = 'c' AND c.collcollate IN ('C', 'POSIX')) "
+        "ORDER BY t.relname, a.attnum LIMIT 1"));
+    if (columns.RowCount > 0)
+        throw EDatabaseError(
+            QStringLiteral("The column %1.%2 of the firm database sorts by the collation %3, not "
+                           "by character code as the library reads it. Give it the database's "
+                           "own collation or \"C\".")
+                .arg(columns.Values[0].toString(), columns.Values[1].toString(),
+                     columns.Values[2].toString()));
+}
+
+bool TPostgresServer::IsByteOrder(const QString& collation) {
+    return collation == QLatin1String("C") || collation == QLatin1String("POSIX");
+}
+
+void TPostgresServer::BeforeStatement() {
+    if (PQstatus(connection_) == CONNECTION_OK && !FoundLost())
+        return;
+    if (inReadTransaction_) {
+        lostInReadTransaction_ = true;
+        throw EDatabaseError(
+            QStringLiteral("The connection to the firm's server was lost while this step read "
+                           "from it (%1). What was read before stays; the next step connects "
+                           "again.")
+                .arg(LostReason()));
+    }
+    Connect();
+}
+
+bool TPostgresServer::FoundLost() {
+    // An idle session that the server has ended has its last words and the end of the stream
+    // waiting on the socket.
+    lastNotice_.clear();
+    for (int reads = 0; reads < 4; ++reads) {
+        pollfd waiting{PQsocket(connection_), POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(connection_))
+            break;
+    }
+    if (PQstatus(connection_) == CONNECTION_OK)
+        return false;
+    // Reads what came before the end of the stream, the server's last words among it, into the
+    // notice receiver.
+    PQclear(PQgetResult(connection_));
+    return true;
+}
+
+QString TPostgresServer::LostReason() const {
+    return lastNotice_.isEmpty() ? ServerFailure(connection_, nullptr) : lastNotice_;
+}
+
+void TPostgresServer::AfterStatement(bool maySetSettings) {
+    const bool drifted = SessionSettingsDrifted(connection_);
+    // The server does not report the search path: a statement that may have set it (by
+    // set_config, spelt out or in Unicode escapes) is followed by setting it back.
+    if ((!drifted && !maySetSettings) || PQtransactionStatus(connection_) == PQTRANS_INERROR)
+        return;
+    const QString changed = DriftedSetting(connection_);
+    HoldSessionSettings();
+    if (drifted)
+        throw EDatabaseError(
+            QStringLiteral("The statement changed the session setting %1, which the library's "
+                           "statements rely on; it is set back, and the statement's rows are not "
+                           "read.")
+                .arg(changed));
+}
+
+void TPostgresServer::BeginReadTransaction() {
+    BeforeStatement();
+    // Whatever changed the search path since the last step, this one reads the firm's own.
+    HoldSessionSettings();
+    Exec(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    inReadTransaction_ = true;
+    lostInReadTransaction_ = false;
+}
+
+void TPostgresServer::EndReadTransaction() {
+    inReadTransaction_ = false;
+    if (std::exchange(lostInReadTransaction_, false) || PQstatus(connection_) != CONNECTION_OK)
+        return;
+    // Nothing was written; rolling back also undoes what a condition set in the session. A
+    // session that has lost its server has no transaction left to end.
+    PQclear(PQexec(connection_, "ROLLBACK"));
+}
+
 QByteArray TPostgresServer::NextStatementName() {
     return "pdaselect_" + QByteArray::number(++statementCount_);
 }
 
-void TPostgresServer::Fail() const {
-    throw EDatabaseError(Trimmed(PQerrorMessage(connection_)));
+TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>& params) {
+    BeforeStatement();
+    const TParamTexts texts(params);
+    const QByteArray text = sql.toUtf8();
+    const TResult result =
+        Succeeded(connection_, Run([&](PGconn* connection) {
+                      return PQsendQueryParams(connection, text.constData(), texts.Count(), nullptr,
+                                               texts.pointers.data(), nullptr, nullptr, 0);
+                  }));
+    AfterStatement(MaySetSettings(text));
+    return RowsOf(result.get());
 }
 
-TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>& params) {
-    const TParamTexts texts(params);
-    const TResult result(PQexecParams(connection_, sql.toUtf8().constData(), texts.Count(), nullptr,
-                                      texts.pointers.data(), nullptr, nullptr, 0),
-                         &PQclear);
-    if (!result)
-        Fail();
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ResultMessage(result.get()));
-    return RowsOf(result.get());
+TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
+    return RunOnServer(connection_, monitor_, limits_, cancels_, send);
 }
 
 QString TPostgresServer::QuotedName(const QString& identifier) {
@@ -341,10 +414,11 @@ std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table
         column.CollationName = value(2).toString();
         column.Descending = value(3).toInt() != 0;
         const QString definition = value(1).toString();
-        const bool cOrder =
-            column.CollationName.isEmpty() || column.CollationName == QLatin1String("C") ||
-            column.CollationName == QLatin1String("POSIX") ||
-            (column.CollationName == QLatin1String("default") && defaultCollationIsC_);
+        const bool cOrder = column.CollationName.isEmpty() ||
+                            column.CollationName == QLatin1String("C") ||
+                            column.CollationName == QLatin1String("POSIX") ||
+                            // The connection has refused a database whose own collation is another.
+                            column.CollationName == QLatin1String("default");
         const QRegularExpressionMatch folded = foldedColumn.match(definition);
         if (column.Name.isEmpty() && folded.hasMatch()) {
             column.Name = folded.captured(1);

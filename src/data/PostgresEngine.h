@@ -5,6 +5,8 @@
 // where a table's named index is found and how its columns compare.
 
 #include "EngineIndex.h"
+#include "PostgresSession.h"
+#include "PostgresWait.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -12,12 +14,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct pg_conn;
+class TReadingMonitor;
 
 // The connection URI that a pointer file names: its first line that is neither blank nor a
 // "#" comment, when that is a postgresql:// or postgres:// URI; nullopt for anything else, which
@@ -57,8 +61,8 @@ private:
 
 class TPostgresServer;
 
-// A statement prepared once on the server and run with its parameters as text. Goes with the
-// session that prepared it.
+// A statement prepared on the server and run with its parameters as text; prepared again when
+// the server's session has been connected anew.
 class TPostgresStatement {
 public:
     TPostgresStatement(TPostgresServer& server, const QString& sql);
@@ -73,22 +77,38 @@ public:
     TEngineRows RunNumberingRows(TRowBookmarks& bookmarks);
 
 private:
+    void Prepare();
+    TResult Execute(int count, const char* const* params);
+
     TPostgresServer& server_;
+    QByteArray sql_;
+    bool maySetSettings_ = false;
     QByteArray name_;
+    unsigned session_ = 0;
 };
 
-// One read-only session on the server as the user "ADSSYS".
+// One read-only session on the server as the user "ADSSYS", its settings held in place. A
+// session found lost at the start of a statement is connected anew, the same way, unless a
+// read transaction was under way: that statement fails, and the next one outside it connects.
 class TPostgresServer {
 public:
     // Throws EDatabaseError with the server's message (never the password), or refusing a
-    // URI that carries a user name or password of its own.
-    TPostgresServer(const QString& uri, const QString& user, const QString& password);
+    // URI that carries a user name or password of its own, or a database whose text does not
+    // sort by character code. Every statement of the session runs under the monitor's limit,
+    // cancel and observer.
+    TPostgresServer(const QString& uri, const QString& user, const QString& password,
+                    TReadingMonitor& monitor);
     ~TPostgresServer();
     TPostgresServer(const TPostgresServer&) = delete;
     TPostgresServer& operator=(const TPostgresServer&) = delete;
 
     // One command through the extended protocol, which refuses several; throws EDatabaseError.
     TEngineRows Exec(const QString& sql, const std::vector<QString>& params = {});
+
+    // One snapshot for every statement between the two, and whatever a statement set in the
+    // session between them undone at the end. Begin throws EDatabaseError.
+    void BeginReadTransaction();
+    void EndReadTransaction();
 
     // Identifiers as the server folds unquoted ones, quoted.
     static QString QuotedName(const QString& identifier);
@@ -102,11 +122,31 @@ public:
 
 private:
     friend class TPostgresStatement;
+    void Connect();
+    void HoldSessionSettings();
+    // Refuses a database or column whose text does not sort by character code.
+    void RequireByteOrder();
+    static bool IsByteOrder(const QString& collation);
+    void BeforeStatement();
+    bool FoundLost();
+    QString LostReason() const;
+    // Sets back what the statement changed of the held settings, and fails it when the server
+    // reports a change.
+    void AfterStatement(bool maySetSettings);
     QByteArray NextStatementName();
-    [[noreturn]] void Fail() const;
+    // One statement that send puts on the session, waited for under the monitor.
+    TResult Run(const std::function<int(pg_conn*)>& send);
 
+    TReadingMonitor& monitor_;
+    TSessionLimits limits_;
+    TCancelRequests cancels_;
+    TServerLogin login_;
     pg_conn* connection_ = nullptr;
-    bool defaultCollationIsC_ = false;
+    // Counts the connections made, so that a statement knows whether it was prepared in this one.
+    unsigned session_ = 0;
+    bool inReadTransaction_ = false;
+    bool lostInReadTransaction_ = false;
+    QString lastNotice_;
     unsigned statementCount_ = 0;
     QHash<QString, QString> rowIdentities_;
     std::map<QString, TRowBookmarks> bookmarks_;

@@ -46,6 +46,21 @@ QString ReadLocalDataPath() {
     return ReadText(LedgroveSettings(), QStringLiteral("LocalDataPath"));
 }
 
+int ReadStatementTimeout() {
+    constexpr int DefaultSeconds = 120;
+    const QString name = QStringLiteral("DatabaseStatementTimeout");
+    const QSettings settings = LedgroveSettings();
+    if (!settings.contains(name))
+        return DefaultSeconds;
+    bool valid = false;
+    const int seconds = ReadText(settings, name).trimmed().toInt(&valid);
+    if (!valid || seconds < 0)
+        throw EConfigError(QStringLiteral("The setting \"%1\" in %2 must be a whole number of "
+                                          "seconds (0 for no limit). Correct it and try again.")
+                               .arg(name, settings.fileName()));
+    return seconds;
+}
+
 std::optional<QString> ReadSecretSetting(const QString& name) {
     const QSettings settings = LedgroveSettings();
     if (!settings.contains(name))

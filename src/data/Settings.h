@@ -24,6 +24,11 @@ QString PdaFolder(const QString& localDataPath);
 // list (an unquoted comma in a settings file).
 QString ReadLocalDataPath();
 
+// "DatabaseStatementTimeout": the longest any statement on the firm database may run, in seconds;
+// 120 when the value is missing, 0 for no limit. Throws EConfigError naming the setting when the
+// value is not a whole number of seconds from 0 up.
+int ReadStatementTimeout();
+
 // A secret value ("DatabasePassword", "HandheldPassphrase"); nullopt when it is missing.
 // Throws EConfigError when the value is present in a settings file that group or others can read,
 // or when it reads as a list. No message holds the value.

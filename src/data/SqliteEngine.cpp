@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray SqliteHeader("SQLite format 3\0", 16);
@@ -21,6 +23,13 @@ QString ShownBytes(const QByteArray& bytes) {
             shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
     }
     return shown;
+}
+
+bool IsText(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code >= 0x20 || code == '\t' || code == '\n' || code == '\r';
+    });
 }
 
 // SQLite connects to an empty or foreign file without a word and fails only at the first
@@ -45,6 +54,14 @@ void RequireSqliteFile(const QString& path) {
         return;
     if (file.size() == 0)
         throw EDatabaseError(QStringLiteral("\"%1\" is empty (0 bytes)").arg(info.fileName()) +
+                             expected);
+    // A text file may hold a password typed into it by mistake: its bytes are not shown.
+    if (IsText(header))
+        throw EDatabaseError(QStringLiteral("\"%1\" holds %2 bytes of text without a PostgreSQL "
+                                            "connection URI on its first line that is neither "
+                                            "blank nor a \"#\" comment")
+                                 .arg(info.fileName())
+                                 .arg(file.size()) +
                              expected);
     throw EDatabaseError(QStringLiteral("\"%1\" holds %2 bytes beginning with \"%3\"")
                              .arg(info.fileName())

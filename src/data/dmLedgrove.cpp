@@ -71,6 +71,7 @@ TCorvaModule::~TCorvaModule() {
 void TCorvaModule::DataModuleCreate() {
     LocalDataPath.clear();
     LocalDataPath = ReadLocalDataPath();
+    AdsConn.Reading().StatementTimeoutSeconds = ReadStatementTimeout();
     Preferences = std::make_unique<TPreferences>(LocalDataPath);
 }
 

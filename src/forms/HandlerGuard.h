@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 
+#include <QAbstractButton>
 #include <QString>
 
 #include <exception>
@@ -38,4 +39,11 @@ void Discarding(Step&& step) noexcept {
 template <class Handler>
 void Guarded(Handler&& handler) noexcept {
     Discarding([&] { ShowingErrors(ShowErrorBox, std::forward<Handler>(handler)); });
+}
+
+// The button's click runs the handler, guarded, for as long as the receiver lives.
+template <class Handler>
+void ConnectGuardedClick(QAbstractButton& button, const QObject& receiver, Handler handler) {
+    QObject::connect(&button, &QAbstractButton::clicked, &receiver,
+                     [handler = std::move(handler)] { Guarded(handler); });
 }

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "ReadingStep.h"
 
 #include <exception>
 
@@ -12,6 +13,7 @@ bool THandlerSteps::Run(const QString& name, const std::function<void()>& step) 
 bool THandlerSteps::RunAlways(const QString& name, const std::function<void()>& step) {
     QString message;
     try {
+        const TReadingStep reading(connection_, name);
         step();
         return true;
     } catch (const Exception& e) {

@@ -17,12 +17,13 @@ const QString CustomFieldsStatement = QStringLiteral(
 
 } // namespace
 
-TfrmContactOptions::TfrmContactOptions(QWidget* parent)
+TfrmContactOptions::TfrmContactOptions(const TContactOptions& options, QWidget* parent)
     : THelpedDialog(ContactOptionsHelpContext, parent),
       ui(std::make_unique<Ui::TfrmContactOptions>()) {
     ui->setupUi(this);
     FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
     FormCreate();
+    ShowOptions(options);
 }
 
 TfrmContactOptions::~TfrmContactOptions() {
@@ -37,6 +38,21 @@ void TfrmContactOptions::FormCreate() {
     for (QComboBox* list : lists)
         AddDefaultItems(*list);
     Guarded([this] { AddCustomFields(); });
+}
+
+void TfrmContactOptions::ShowOptions(const TContactOptions& options) {
+    ui->cbIncludeNote->setChecked(options.IncludeNote);
+    ui->cbUseClientInfo->setChecked(options.UseClientInfo);
+    SelectItemByReference(*ui->ddCustom1, options.Custom1);
+    SelectItemByReference(*ui->ddCustom2, options.Custom2);
+    SelectItemByReference(*ui->ddCustom3, options.Custom3);
+    SelectItemByReference(*ui->ddCustom4, options.Custom4);
+}
+
+TContactOptions TfrmContactOptions::Options() const {
+    return {ui->cbIncludeNote->isChecked(),     ui->cbUseClientInfo->isChecked(),
+            GetCustomReference(*ui->ddCustom1), GetCustomReference(*ui->ddCustom2),
+            GetCustomReference(*ui->ddCustom3), GetCustomReference(*ui->ddCustom4)};
 }
 
 void TfrmContactOptions::FormDestroy() {
@@ -115,4 +131,11 @@ void TfrmContactOptions::SelectItemByReference(QComboBox& list, const QString& r
             return;
         }
     }
+}
+
+QString TfrmContactOptions::GetCustomReference(const QComboBox& list) {
+    if (list.currentText() == NoneCaption)
+        return QString();
+    const TCustomContainer* container = ContainerOf(list, list.currentIndex());
+    return container ? container->Value : QString();
 }

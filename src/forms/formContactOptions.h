@@ -14,18 +14,19 @@ class TfrmContactOptions;
 class QComboBox;
 
 // "Contact Options": the two contact flags and the four custom slots of general contacts, each
-// naming one client column or client custom field, or none. The opener copies the options into
-// the controls before showing it and reads them back after OK.
+// naming one client column or client custom field, or none. It opens showing the options it
+// is given; after OK the opener reads the options chosen.
 class TfrmContactOptions : public THelpedDialog {
     Q_OBJECT
 public:
     // The caption of the item that names no field.
     static inline const QString NoneCaption = QStringLiteral("<None>");
 
-    explicit TfrmContactOptions(QWidget* parent = nullptr);
+    explicit TfrmContactOptions(const TContactOptions& options = {}, QWidget* parent = nullptr);
     ~TfrmContactOptions() override;
 
-    Ui::TfrmContactOptions& Controls() const { return *ui; }
+    // The options as the controls show them.
+    TContactOptions Options() const;
 
     // Appends the six client columns to a list.
     void AddDefaultItems(QComboBox& list);
@@ -36,6 +37,9 @@ public:
 
 private:
     void FormCreate();
+    void ShowOptions(const TContactOptions& options);
+    // The field reference chosen in one of the lists; empty for none.
+    static QString GetCustomReference(const QComboBox& list);
     void FormDestroy();
     void AddCustomFields();
     void AddItem(QComboBox& list, const QString& caption, const QString& reference);

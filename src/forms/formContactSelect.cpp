@@ -67,6 +67,18 @@ void TfrmContactSelect::FormDestroy() {
     RemoveHelp();
 }
 
+TContactCriteria TfrmContactSelect::Criteria() const {
+    // One of the exclusive mode buttons is always checked.
+    const TContactSelectMode mode = ui->rbSelectAll->isChecked() ? TContactSelectMode::SelectAll
+                                    : ui->rbSameAsValidation->isChecked()
+                                        ? TContactSelectMode::SameAsValidation
+                                        : TContactSelectMode::Ranges;
+    return {mode,
+            {ui->txtPartnerStart->text(), ui->txtPartnerStop->text(), ui->txtManagerStart->text(),
+             ui->txtManagerStop->text(), ui->txtOfficeStart->text(), ui->txtOfficeStop->text(),
+             ui->txtGroupStart->text(), ui->txtGroupStop->text()}};
+}
+
 void TfrmContactSelect::EnableRanges() {
     for (QWidget* edit : ui->GroupBox1->findChildren<TRangeEdit*>())
         edit->setEnabled(true);

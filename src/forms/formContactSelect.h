@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppTypes.h"
 #include "HelpedDialog.h"
 
 #include <memory>
@@ -12,15 +13,15 @@ class TRangeEdit;
 
 // "Select Contacts": which clients' contacts Auto Select adds on the Contacts tab: all clients,
 // those of the Validation tab, or those whose partner, manager, office and group lie in ranges
-// typed or picked from the lookups. The opener reads the mode and the eight bounds from the
-// controls after OK.
+// typed or picked from the lookups. The opener reads the choice after OK.
 class TfrmContactSelect : public THelpedDialog {
     Q_OBJECT
 public:
     explicit TfrmContactSelect(QWidget* parent = nullptr);
     ~TfrmContactSelect() override;
 
-    Ui::TfrmContactSelect& Controls() const { return *ui; }
+    // The mode checked and the eight bounds as they stand.
+    TContactCriteria Criteria() const;
 
     void EnableRanges();
     void DisableRanges();

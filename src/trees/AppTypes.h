@@ -37,3 +37,25 @@ public:
 
     QString Value;
 };
+
+// The bounds of partner, manager, office and group that the contacts Auto Select takes clients
+// within, as typed; a pair with an empty bound is left out.
+struct TContactRanges {
+    QString PartnerStart;
+    QString PartnerStop;
+    QString ManagerStart;
+    QString ManagerStop;
+    QString OfficeStart;
+    QString OfficeStop;
+    QString GroupStart;
+    QString GroupStop;
+};
+
+// Which clients' contacts the contacts Auto Select adds.
+enum class TContactSelectMode { SelectAll, SameAsValidation, Ranges };
+
+// The choice of the contact selection criteria dialog; the ranges count in ranges mode only.
+struct TContactCriteria {
+    TContactSelectMode Mode = TContactSelectMode::SelectAll;
+    TContactRanges Ranges;
+};

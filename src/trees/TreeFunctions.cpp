@@ -245,9 +245,9 @@ void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& con
                          client->Key2(), true);
 }
 
-void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString partnerStop,
-                               QString managerStart, QString managerStop, QString officeStart,
-                               QString officeStop, QString groupStart, QString groupStop) {
+void AddContactClientsByRanges(TCheckTree& tree, TContactRanges ranges) {
+    auto& [partnerStart, partnerStop, managerStart, managerStop, officeStart, officeStop,
+           groupStart, groupStop] = ranges;
     OrderRange(partnerStart, partnerStop);
     OrderRange(managerStart, managerStop);
     OrderRange(officeStart, officeStop);

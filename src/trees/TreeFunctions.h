@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppTypes.h"
 #include "CheckTree.h"
 
 #include <QString>
@@ -71,9 +72,7 @@ void AddAllContactClients(TCheckTree& tree);
 void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& contactsTree);
 // The clients whose partner, manager, office and group lie in the complete pairs of bounds.
 // Without a complete pair the statement is not valid and the engine's error propagates.
-void AddContactClientsByRanges(TCheckTree& tree, QString partnerStart, QString partnerStop,
-                               QString managerStart, QString managerStop, QString officeStart,
-                               QString officeStop, QString groupStart, QString groupStop);
+void AddContactClientsByRanges(TCheckTree& tree, TContactRanges ranges);
 // Exchanges a pair whose start sorts after its stop (CompareCodePoints).
 void OrderRange(QString& start, QString& stop);
 // Appends "column >= 'start' AND column <= 'stop'" (joined by " AND ") when both bounds are

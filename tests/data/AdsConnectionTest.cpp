@@ -101,7 +101,8 @@ TEST(AdsConnection, FailuresSayWhatIsWrong) {
         {file(QStringLiteral("Empty.ADD"), {}),
          QStringLiteral("\"Empty.ADD\" is empty (0 bytes)") + expected},
         {file(QStringLiteral("Other.ADD"), QByteArray(4096, 'x')),
-         QStringLiteral("\"Other.ADD\" holds 4096 bytes beginning with \"xxxxxxxxxxxxxxxx\"") +
+         QStringLiteral("\"Other.ADD\" holds 4096 bytes of text without a PostgreSQL connection "
+                        "URI on its first line that is neither blank nor a \"#\" comment") +
              expected},
         {file(QStringLiteral("Short.ADD"), QByteArray("SQLite\0\x01\\", 9)),
          QStringLiteral("\"Short.ADD\" holds 9 bytes beginning with \"SQLite\\x00\\x01\\x5c\"") +

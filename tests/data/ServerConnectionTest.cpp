@@ -145,11 +145,27 @@ TEST_F(ServerConnectionTest, AServerThatNeverAnswersEndsInAnError) {
     EXPECT_FALSE(connection.IsConnected());
 }
 
-TEST_F(ServerConnectionTest, APointerToNothingKnownSaysWhatTheFileHolds) {
-    WritePointer("# the server\nmysql://host/firm\n");
-    EXPECT_EQ(ConnectFailure(), QStringLiteral("\"Ledgrove.ADD\" holds 31 bytes beginning with "
-                                               "\"# the server\\x0amys\"; an SQLite database or "
-                                               "a PostgreSQL connection URI "
+TEST_F(ServerConnectionTest, APointerToNothingKnownSaysWhatTheFileHoldsButNeverItsText) {
+    const QByteArray secret = TestServerPassword.toUtf8();
+    const QByteArray pointers[] = {
+        "# the server\nmysql://host/firm\n",
+        secret + "\n",
+        "postgresq://ADSSYS:" + secret + "@host/firm\n",
+        "postgresql://host/firm?sslmode=" + secret + "&x\n",
+        "postgresql://[" + secret + "/firm\n",
+        "postgresql://host/firm?%zz" + secret + "\n",
+    };
+    for (const QByteArray& pointer : pointers) {
+        WritePointer(pointer);
+        const QString message = ConnectFailure();
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(message.contains(TestServerPassword)) << message.toStdString();
+    }
+    WritePointer(pointers[0]);
+    EXPECT_EQ(ConnectFailure(), QStringLiteral("\"Ledgrove.ADD\" holds 31 bytes of text without a "
+                                               "PostgreSQL connection URI on its first line that "
+                                               "is neither blank nor a \"#\" comment; an SQLite "
+                                               "database or a PostgreSQL connection URI "
                                                "(postgresql://host/database) was expected."));
 }
 

@@ -209,6 +209,44 @@ TEST_F(ContactOptions, AReferenceSelectsItsItemExactlyAndAnythingElseSelectsNone
     }
 }
 
+TEST_F(ContactOptions, OpensOnTheOptionsGivenAndReturnsTheOnesChosen) {
+    firm.Db().AddClientCustomField(QStringLiteral("Year"), QStringLiteral("Year end"));
+    const TContactOptions given{.IncludeNote = true,
+                                .UseClientInfo = false,
+                                .Custom1 = QStringLiteral("CLIENT.PARTNER"),
+                                .Custom2 = QString(),
+                                .Custom3 = QStringLiteral("CLNTCUS.Year"),
+                                .Custom4 = QStringLiteral("CLNTCUS.Gone")};
+    TfrmContactOptions dialog(given);
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "cbIncludeNote").isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "cbUseClientInfo").isChecked());
+    QStringList shown;
+    for (const char* name : Lists)
+        shown.append(List(dialog, name).currentText());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Partner"), QStringLiteral("<None>"),
+                                  QStringLiteral("Year end"), QStringLiteral("<None>")}));
+
+    // A reference that no item holds comes back empty.
+    TContactOptions chosen = dialog.Options();
+    EXPECT_TRUE(chosen.IncludeNote);
+    EXPECT_FALSE(chosen.UseClientInfo);
+    EXPECT_EQ((QStringList{chosen.Custom1, chosen.Custom2, chosen.Custom3, chosen.Custom4}),
+              (QStringList{QStringLiteral("CLIENT.PARTNER"), QString(),
+                           QStringLiteral("CLNTCUS.Year"), QString()}));
+
+    Child<QCheckBox>(dialog, "cbIncludeNote").setChecked(false);
+    Child<QCheckBox>(dialog, "cbUseClientInfo").setChecked(true);
+    List(dialog, "ddCustom1").setCurrentIndex(0);
+    List(dialog, "ddCustom2").setCurrentText(QStringLiteral("Biller"));
+    List(dialog, "ddCustom4").setCurrentText(QStringLiteral("Year end"));
+    chosen = dialog.Options();
+    EXPECT_FALSE(chosen.IncludeNote);
+    EXPECT_TRUE(chosen.UseClientInfo);
+    EXPECT_EQ((QStringList{chosen.Custom1, chosen.Custom2, chosen.Custom3, chosen.Custom4}),
+              (QStringList{QString(), QStringLiteral("CLIENT.BILLER"),
+                           QStringLiteral("CLNTCUS.Year"), QStringLiteral("CLNTCUS.Year")}));
+}
+
 TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWithTheClientColumns) {
     const struct {
         const char* Case;

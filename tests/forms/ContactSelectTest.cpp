@@ -184,6 +184,37 @@ TEST_F(ContactSelect, BoundsStayThroughModeChangesAndComeBackEnabled) {
     });
 }
 
+// Each bound goes to its own place in the criteria, whatever mode is checked.
+TEST_F(ContactSelect, TheCriteriaAreTheCheckedModeAndTheEightBoundsAsTheyStand) {
+    const struct {
+        const char* Button;
+        TContactSelectMode Mode;
+    } cases[] = {
+        {"rbSelectAll", TContactSelectMode::SelectAll},
+        {"rbSameAsValidation", TContactSelectMode::SameAsValidation},
+        {"rbRanges", TContactSelectMode::Ranges},
+    };
+    EXPECT_EQ(dialog.Criteria().Mode, TContactSelectMode::SelectAll);
+    Run([&] {
+        Click("rbRanges");
+        QStringList typed;
+        for (const char* name : RangeEdits) {
+            typed.append(QString::fromLatin1(name).mid(3).toUpper());
+            QTest::keyClicks(&Edit(name), typed.last());
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Button);
+            Click(c.Button);
+            const TContactCriteria criteria = dialog.Criteria();
+            EXPECT_EQ(criteria.Mode, c.Mode);
+            const TContactRanges& r = criteria.Ranges;
+            EXPECT_EQ((QStringList{r.PartnerStart, r.PartnerStop, r.ManagerStart, r.ManagerStop,
+                                   r.OfficeStart, r.OfficeStop, r.GroupStart, r.GroupStop}),
+                      typed);
+        }
+    });
+}
+
 TEST_F(ContactSelect, LettersTurnUpperCaseAsTypedOrPastedAndTheCursorStays) {
     Run([&] {
         Click("rbRanges");

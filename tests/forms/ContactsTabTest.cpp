@@ -127,9 +127,9 @@ TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneRes
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(inserts.size(), 0);
     EXPECT_EQ(model->rowCount(), 6);
-    EXPECT_EQ(dialog->ContactSize, 6000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 6000);
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("5 kb"));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
     EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_TRUE(texts.isEmpty());
 
@@ -150,7 +150,7 @@ TEST_F(ContactsTab, SameAsValidationCopiesTheValidationClientsAndWithNoneAddsNot
             Child<QRadioButton>(criteria, "rbSameAsValidation").setChecked(true);
         });
         EXPECT_EQ(dialog->ContactsTree().Count(), 0);
-        EXPECT_FALSE(dialog->Modified);
+        EXPECT_FALSE(dialog->Modified());
     }
     StoreSelection({{QStringLiteral("C2"), {}}});
     auto dialog = OpenShown();
@@ -160,7 +160,7 @@ TEST_F(ContactsTab, SameAsValidationCopiesTheValidationClientsAndWithNoneAddsNot
     EXPECT_EQ(TreeLines(dialog->ContactsTree()).mid(3),
               (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
                            QStringLiteral("  [x] Cy Doe")}));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
 }
 
 TEST_F(ContactsTab, RangesAddTheClientsInTheCompletePairsComparedAsTyped) {
@@ -193,7 +193,7 @@ TEST_F(ContactsTab, RangesAddTheClientsInTheCompletePairsComparedAsTyped) {
         for (const char* client : c.Clients)
             expected.append(QString::fromLatin1(client));
         EXPECT_EQ(clients, expected);
-        EXPECT_EQ(dialog->Modified, !expected.isEmpty());
+        EXPECT_EQ(dialog->Modified(), !expected.isEmpty());
         // Without a complete pair the engine refuses the statement, and the user is told.
         if (expected.isEmpty()) {
             ASSERT_EQ(texts.size(), 1);
@@ -209,7 +209,7 @@ TEST_F(ContactsTab, ACancelledCriteriaDialogChangesNothingAndAFailingReadSaysWhi
     auto dialog = OpenShown();
     AutoSelect(*dialog, {}, true);
     EXPECT_EQ(dialog->ContactsTree().Count(), 0);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_TRUE(texts.isEmpty());
 
     firm.Db.Exec(QStringLiteral("DROP TABLE Contact"));
@@ -224,7 +224,7 @@ TEST_F(ContactsTab, ACancelledCriteriaDialogChangesNothingAndAFailingReadSaysWhi
         (QStringList{QStringLiteral("[x] All General Contacts"),
                      QStringLiteral("[x] All Primary Contacts"),
                      QStringLiteral("[x] All Other Contacts"), QStringLiteral("C1 - E1 Able")}));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
 }
 
 TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
@@ -234,8 +234,8 @@ TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
     EXPECT_EQ(TreeLines(tree), AllClientsAdded.mid(0, 10));
     EXPECT_EQ(tree.Selected(), Node(tree, QStringLiteral("C2 - E1 Baker")));
     EXPECT_TRUE(Button(*dialog, "btnContactsRemove")->isEnabled());
-    EXPECT_EQ(dialog->ContactSize, 5000);
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 5000);
+    EXPECT_TRUE(dialog->Modified());
 
     Save(*dialog);
     tree.ToggleCheckbox(Node(tree, QStringLiteral("Cy Doe")));
@@ -243,30 +243,30 @@ TEST_F(ContactsTab, SelectByClientAddsThePickedClientsOnceKeepingTheirChecks) {
     Save(*dialog);
     SelectByClient(*dialog, {QStringLiteral("C2")});
     EXPECT_EQ(TreeLines(tree), before);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
 }
 
 TEST_F(ContactsTab, TheFixedNodesCheckTheirTypeAndAnEntryGreysItsType) {
     StoreSelection({}, {QStringLiteral("C1"), QStringLiteral("C2")});
     auto dialog = OpenShown();
     TCheckTree& tree = dialog->ContactsTree();
-    ASSERT_EQ(dialog->ContactSize, 5000);
-    ASSERT_FALSE(dialog->Modified);
+    ASSERT_EQ(dialog->ContactsTab().ContactSize(), 5000);
+    ASSERT_FALSE(dialog->Modified());
 
     tree.ToggleCheckbox(Node(tree, QStringLiteral("All Primary Contacts")));
-    EXPECT_EQ(dialog->ContactSize, 4000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 4000);
     tree.ToggleCheckbox(Node(tree, QStringLiteral("All Primary Contacts")));
-    EXPECT_EQ(dialog->ContactSize, 5000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 5000);
     EXPECT_EQ(TreeLines(tree).mid(0, 3), (QStringList{QStringLiteral("[x] All General Contacts"),
                                                       QStringLiteral("[x] All Primary Contacts"),
                                                       QStringLiteral("[x] All Other Contacts")}));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
 
     tree.ToggleCheckbox(tree.TopNode(4)->Child(0));
     EXPECT_EQ(TreeLines(tree).mid(0, 3), (QStringList{QStringLiteral("[-] All General Contacts"),
                                                       QStringLiteral("[x] All Primary Contacts"),
                                                       QStringLiteral("[x] All Other Contacts")}));
-    EXPECT_EQ(dialog->ContactSize, 4000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 4000);
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("3 kb"));
 
     tree.ToggleCheckbox(Node(tree, QStringLiteral("All Other Contacts")));
@@ -278,7 +278,7 @@ TEST_F(ContactsTab, TheFixedNodesCheckTheirTypeAndAnEntryGreysItsType) {
                      QStringLiteral("  [x] General"), QStringLiteral("  [x] Primary - Ann Doe"),
                      QStringLiteral("  [ ] Bob Doe"), QStringLiteral("C2 - E1 Baker"),
                      QStringLiteral("  [ ] General"), QStringLiteral("  [ ] Cy Doe")}));
-    EXPECT_EQ(dialog->ContactSize, 2000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 2000);
 }
 
 TEST_F(ContactsTab, RemoveTakesOutAClientAndWithTheLastOneTheFixedNodes) {
@@ -293,7 +293,7 @@ TEST_F(ContactsTab, RemoveTakesOutAClientAndWithTheLastOneTheFixedNodes) {
               (QStringList{QStringLiteral("C2 - E1 Baker"), QStringLiteral("  [x] General"),
                            QStringLiteral("  [x] Cy Doe")}));
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("1 kb"));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
 
     tree.SetSelected(Node(tree, QStringLiteral("C2 - E1 Baker")));
     Click(*dialog, "btnContactsRemove");
@@ -328,12 +328,12 @@ TEST_F(ContactsTab, AFieldAliasedLikeTheNoneItemIsStoredAsItsField) {
         }
         EXPECT_NE(list.currentIndex(), 0);
     });
-    EXPECT_EQ(dialog->ContactOptions.Custom1, QStringLiteral("CLNTCUS.Odd"));
+    EXPECT_EQ(dialog->ContactsTab().ContactOptions().Custom1, QStringLiteral("CLNTCUS.Odd"));
     options([](QComboBox& list) {
         EXPECT_NE(list.currentIndex(), 0);
         list.setCurrentIndex(0);
     });
-    EXPECT_EQ(dialog->ContactOptions.Custom1, QString());
+    EXPECT_EQ(dialog->ContactsTab().ContactOptions().Custom1, QString());
 }
 
 TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCancel) {
@@ -347,8 +347,8 @@ TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCan
         Click(*dialog, "btnContactsOptions");
     };
     options([](QDialog&) {}, true);
-    EXPECT_TRUE(dialog->Modified);
-    EXPECT_TRUE(dialog->ContactOptions.Custom1.isEmpty());
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_TRUE(dialog->ContactsTab().ContactOptions().Custom1.isEmpty());
 
     Save(*dialog);
     options(
@@ -358,12 +358,12 @@ TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCan
             Child<QComboBox>(shown, "ddCustom4").setCurrentText(QStringLiteral("Year end"));
         },
         true);
-    TContactOptions& chosen = dialog->ContactOptions;
+    const TContactOptions& chosen = dialog->ContactsTab().ContactOptions();
     EXPECT_FALSE(chosen.IncludeNote);
     EXPECT_TRUE(chosen.UseClientInfo);
     EXPECT_EQ(chosen.Custom2, QStringLiteral("CLIENT.PARTNER"));
     EXPECT_EQ(chosen.Custom4, QStringLiteral("CLNTCUS.Year"));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
 
     Save(*dialog);
     options(
@@ -378,7 +378,7 @@ TEST_F(ContactsTab, OptionsTakeTheDialogsChoicesOnOkEvenUnchangedAndNothingOnCan
             Child<QCheckBox>(shown, "cbIncludeNote").setChecked(true);
         },
         false);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_EQ(chosen.Custom2, QStringLiteral("CLIENT.PARTNER"));
     EXPECT_FALSE(chosen.IncludeNote);
 
@@ -406,7 +406,7 @@ TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
             if (entry->Text() == caption)
                 lookalike = entry;
         ASSERT_NE(lookalike, nullptr);
-        ASSERT_EQ(dialog->ContactSize, 6000);
+        ASSERT_EQ(dialog->ContactsTab().ContactSize(), 6000);
         const QStringList before = TreeLines(tree);
 
         tree.ToggleCheckbox(lookalike);
@@ -416,7 +416,7 @@ TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
         expected[before.indexOf(QStringLiteral("  [x] ") + caption)] =
             QStringLiteral("  [ ] ") + caption;
         EXPECT_EQ(TreeLines(tree), expected);
-        EXPECT_EQ(dialog->ContactSize, 5000);
+        EXPECT_EQ(dialog->ContactsTab().ContactSize(), 5000);
         tree.SetSelected(lookalike);
         EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
     }

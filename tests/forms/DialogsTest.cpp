@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -285,4 +286,30 @@ TEST(Dialogs, TheAnswererFailsAndRejectsWhatNoOneAnswers) {
             EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
         },
         "Select Clients");
+}
+
+// An answerer started while a dialog is up (a lookup's answerer in the steps of the dialog that
+// opens it) answers what comes up after it. Once those have gone the dialog is the modal window
+// again, and the answerer leaves it alone however long the test then waits.
+TEST(Dialogs, AnAnswererLeavesAloneTheDialogThatWasUpBeforeIt) {
+    QDialog opener;
+    opener.setObjectName(QStringLiteral("opener"));
+    const TModalAnswerer openerAnswerer({}, [&](QDialog& shown) {
+        if (&shown != &opener)
+            return;
+        {
+            QDialog lookup;
+            lookup.setObjectName(QStringLiteral("lookup"));
+            const TModalAnswerer lookupAnswerer({}, [](QDialog& dialog) { dialog.reject(); });
+            EXPECT_EQ(ExecModal(lookup), QDialog::Rejected);
+            // The answerer's own timer is due before this one, so it looks again meanwhile.
+            bool lookedAgain = false;
+            QTimer::singleShot(50, Qt::PreciseTimer, [&] { lookedAgain = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return lookedAgain; }));
+            EXPECT_EQ(lookupAnswerer.Dialogs(), QStringList{QStringLiteral("lookup")});
+        }
+        EXPECT_TRUE(opener.isVisible());
+        opener.accept();
+    });
+    EXPECT_EQ(ExecModal(opener), QDialog::Accepted);
 }

@@ -83,12 +83,11 @@ public:
                                                            : QStringLiteral("Filler"),
                              .EmpID = QStringLiteral("E001")});
         firm.Db.EndBulk();
-        module.reset();
+        // The open dialog keeps the data module it was made with; its connection lets go of the
+        // file while the pages are damaged.
+        (*module)->AdsConn.SetIsConnected(false);
         ASSERT_GE(DamagePagesHolding(firm.DictionaryPath(), "damaged-row"), 1);
-        module = std::make_unique<TConnectedModule>(firm.Folder());
-        (*module)->UserEmpID = QStringLiteral("E001");
-        (*module)->ProjectCondition = QStringLiteral("1 = 1");
-        (*module)->TaskCondition = QStringLiteral("1 = 1");
+        (*module)->AdsConn.SetIsConnected(true);
     }
     void Drop(const char* table) {
         firm.Db.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
@@ -156,7 +155,7 @@ protected:
                 // wait cursor, no read transaction holding back the firm's writers.
                 EXPECT_FALSE(dialog.ValidationTree().Updating());
                 EXPECT_FALSE(dialog.ContactsTree().Updating());
-                EXPECT_FALSE(dialog.Busy);
+                EXPECT_FALSE(dialog.ValidationTab().Busy());
                 EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
                 box.accept();
             },
@@ -192,8 +191,7 @@ TEST_P(FailedSteps, OneBoxNamesTheStepWhatCameBeforeStaysAndTheClosingStepsRun) 
     const TFailingStep& c = GetParam();
     if (c.Handler == THandler::ContactsSameAsValidation)
         StoreValidationClients();
-    auto dialog = Open();
-    dialog->SetClock([] { return Today; });
+    auto dialog = Open([] { return Today; });
     dialog->show();
     c.Fault(*this);
 
@@ -208,24 +206,24 @@ TEST_P(FailedSteps, OneBoxNamesTheStepWhatCameBeforeStaysAndTheClosingStepsRun) 
     const bool contacts = OnContactsTab(c.Handler);
     TCheckTree& tree = contacts ? dialog->ContactsTree() : dialog->ValidationTree();
     EXPECT_EQ(ClientKeys(tree, contacts), c.Kept);
-    EXPECT_EQ(dialog->Modified, !c.Kept.isEmpty());
-    EXPECT_FALSE(dialog->Busy);
+    EXPECT_EQ(dialog->Modified(), !c.Kept.isEmpty());
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // The size labels are what a full recount gives.
     if (!c.CanRecount) {
         EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     } else if (contacts) {
-        const int shown = dialog->ContactSize;
+        const int shown = dialog->ContactsTab().ContactSize();
         const QString label = LabelText(*dialog, "lblContactSize");
-        dialog->CalcContactSize();
-        EXPECT_EQ(shown, dialog->ContactSize);
+        dialog->ContactsTab().CalcContactSize();
+        EXPECT_EQ(shown, dialog->ContactsTab().ContactSize());
         EXPECT_EQ(label, LabelText(*dialog, "lblContactSize"));
     } else {
-        const int shown = dialog->ValidationSize;
+        const int shown = dialog->ValidationTab().ValidationSize();
         const QString label = LabelText(*dialog, "lblValidationSize");
-        dialog->CalcValidationSize();
-        EXPECT_EQ(shown, dialog->ValidationSize);
+        dialog->ValidationTab().CalcValidationSize();
+        EXPECT_EQ(shown, dialog->ValidationTab().ValidationSize());
         EXPECT_EQ(label, LabelText(*dialog, "lblValidationSize"));
         if (c.Handler == THandler::ValidationAutoSelect && !c.Kept.isEmpty()) {
             const TCheckTreeNode* root = tree.FirstNode();

@@ -2,6 +2,7 @@
 // later steps do not run, closing steps do, and no box is ever empty.
 #include "HandlerSteps.h"
 
+#include "AdsConnection.h"
 #include "Exception.h"
 #include "ModalAnswerer.h"
 #include "QtPrinting.h"
@@ -13,7 +14,8 @@
 TEST(HandlerSteps, TheFirstFailureIsShownOnceAndOnlyClosingStepsRunAfterIt) {
     TModalAnswerer answerer(PressOK);
     QStringList ran;
-    THandlerSteps steps;
+    TAdsConnection connection;
+    THandlerSteps steps(connection);
     EXPECT_TRUE(steps.Run(QStringLiteral("Step one"), [&] { ran << QStringLiteral("one"); }));
     EXPECT_FALSE(steps.Failed());
     EXPECT_FALSE(steps.Run(QStringLiteral("Step two"), [&] {
@@ -50,7 +52,8 @@ TEST(HandlerSteps, AnErrorWithoutTextStillSaysWhatWasBeingDone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         TModalAnswerer answerer(PressOK);
-        THandlerSteps steps;
+        TAdsConnection connection;
+        THandlerSteps steps(connection);
         EXPECT_FALSE(steps.Run(QStringLiteral("Auto Select: tasks"), c.Step));
         steps.ShowFailures();
         ASSERT_EQ(answerer.Texts().size(), 1);

@@ -41,8 +41,8 @@ TEST_F(SelectionDialog, OpenedAndClosedWithoutChangeAsksNothingAndWritesNothing)
     EXPECT_FALSE(Button(*dialog, "btnValidationRemove")->isEnabled());
     EXPECT_FALSE(Button(*dialog, "btnContactsRemove")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(dialog->Busy);
-    const TContactOptions& options = dialog->ContactOptions;
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
+    const TContactOptions& options = dialog->ContactsTab().ContactOptions();
     EXPECT_FALSE(options.IncludeNote || options.UseClientInfo);
 
     Click(*dialog, "btnClose");
@@ -77,10 +77,10 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
     // One of two projects checked: grey.
     EXPECT_TRUE(root->Grayed());
     // 2 clients, one checked project, the section with 10 work codes.
-    EXPECT_EQ(dialog->ValidationSize, 2 * 194 + 95 + 806 + 740);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 2 * 194 + 95 + 806 + 740);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
     // General and Ann Lee checked: 2000 bytes.
-    EXPECT_EQ(dialog->ContactSize, 2000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 2000);
     TCheckTree& contacts = dialog->ContactsTree();
     EXPECT_EQ(contacts.Selected(), contacts.FirstNode());
     ASSERT_GE(contacts.TopCount(), 3);
@@ -88,7 +88,7 @@ TEST_F(SelectionDialog, TheStoredSelectionIsLoadedSortedWithRootStatesAndSizes) 
     EXPECT_TRUE(contacts.TopNode(1)->Checked());
     // No other contacts at all: unchecked, not grey.
     EXPECT_FALSE(contacts.TopNode(2)->Checked() || contacts.TopNode(2)->Grayed());
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_TRUE(Button(*dialog, "btnValidationRemove")->isEnabled());
 }
 
@@ -99,7 +99,7 @@ TEST_F(SelectionDialog, OneClientWithoutCheckedProjectIs1740BytesWithTenWorkcode
     AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
     StoreSelection({{QStringLiteral("C1"), {}}});
     auto dialog = Open();
-    EXPECT_EQ(dialog->ValidationSize, 1740);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 1740);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("1 kb"));
     // Nothing checked: the root is unchecked and not grey.
     EXPECT_FALSE(NodeAt(dialog->ValidationTree(), {0})->Checked());
@@ -116,7 +116,7 @@ TEST_F(SelectionDialog, ContactEntriesCountAThousandBytesEach) {
                             .LastName = QStringLiteral("Ray")});
     StoreSelection({}, {QStringLiteral("C1")});
     auto dialog = Open();
-    EXPECT_EQ(dialog->ContactSize, 3000);
+    EXPECT_EQ(dialog->ContactsTab().ContactSize(), 3000);
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("2 kb"));
 }
 
@@ -127,7 +127,7 @@ TEST(SelectionSizeText, KilobytesRoundTowardZeroButAnythingIsOne) {
     } cases[] = {{0, "0 kb"},    {1, "1 kb"},    {1023, "1 kb"}, {1024, "1 kb"},
                  {2047, "1 kb"}, {2048, "2 kb"}, {3071, "2 kb"}, {3072, "3 kb"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TfrmSelection::SizeText(c.Bytes), QLatin1String(c.Text)) << c.Bytes;
+        EXPECT_EQ(TSelectionTab::SizeText(c.Bytes), QLatin1String(c.Text)) << c.Bytes;
 }
 
 TEST_F(SelectionDialog, SaveDataConfirmsThenAChangeEnablesSaveAgainUnderClose) {
@@ -144,7 +144,7 @@ TEST_F(SelectionDialog, SaveDataConfirmsThenAChangeEnablesSaveAgainUnderClose) {
     Click(*dialog, "btnSave");
     EXPECT_EQ(answerer.Texts(), QStringList{QStringLiteral("Data saved and ready for hot sync.")});
     EXPECT_NE(ReadAll(PalmFile()), stored);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
     EXPECT_EQ(Button(*dialog, "btnClose")->accessibleName(), QString());
@@ -168,14 +168,14 @@ TEST_F(SelectionDialog, AFailedSaveIsShownAndLeavesTheDialogModified) {
     Click(*dialog, "btnSave");
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_NE(answerer.Texts().first(), QStringLiteral("Data saved and ready for hot sync."));
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
     // Nothing is done yet: the button keeps its caption.
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
 
     // Once the save succeeds, it says so.
     QDir().rmdir(PalmFile());
     Click(*dialog, "btnSave");
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Close"));
 }
 
@@ -197,7 +197,7 @@ TEST_F(SelectionDialog, YesToTheCloseQuestionWithAFailedSaveKeepsTheDialogOpenAn
     ASSERT_EQ(answerer.Texts().size(), 2);
     EXPECT_EQ(answerer.Texts().first(), QStringLiteral("Save changes to data selection?"));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
     EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
     ASSERT_NE(dialog->ValidationTree().FirstNode(), nullptr);
     EXPECT_EQ(dialog->ValidationTree().Count(), 3);
@@ -261,7 +261,7 @@ TEST_F(SelectionDialog, EveryWayOfClosingAsksAndFollowsTheAnswer) {
             // Refused: every check as it was, still modified.
             if (!answer.Closed) {
                 EXPECT_TRUE(NodeAt(dialog->ValidationTree(), {0, 0, 0})->Checked());
-                EXPECT_TRUE(dialog->Modified);
+                EXPECT_TRUE(dialog->Modified());
             }
         }
     }
@@ -291,8 +291,8 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     TCheckTree& tree = dialog->ValidationTree();
     EXPECT_EQ(NodeAt(tree, {0, 0})->Key1(), QStringLiteral("C1"));
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
-    EXPECT_FALSE(dialog->Busy);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
+    EXPECT_FALSE(dialog->Modified());
     EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -358,7 +358,7 @@ TEST_F(SelectionDialog, AnUnreadableStoredSelectionIsToldOnceWithWhyAndWhereItWi
         EXPECT_TRUE(text.contains(QLatin1String(c.Reason))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(" palm.dat.unreadable "))) << text.toStdString();
         EXPECT_EQ(dialog->ValidationTree().Count(), 0);
-        EXPECT_FALSE(dialog->Modified);
+        EXPECT_FALSE(dialog->Modified());
 
         // The save keeps the file whole beside the new one, and says nothing of it again.
         ASSERT_TRUE(dialog->SaveData(false));

@@ -23,10 +23,10 @@ void SelectionFixture::TearDown() {
     WriteTestSettings({});
 }
 
-std::unique_ptr<TfrmSelection> SelectionFixture::Open() {
+std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
-    return std::make_unique<TfrmSelection>();
+    return std::make_unique<TfrmSelection>(nullptr, std::move(clock));
 }
 
 void SelectionFixture::StoreSelection(

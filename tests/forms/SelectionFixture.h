@@ -27,8 +27,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The dialog as the call creates it: its creation loads the stored selection.
-    std::unique_ptr<TfrmSelection> Open();
+    // The dialog as the call creates it: its creation loads the stored selection. The clock
+    // gives the date of today.
+    std::unique_ptr<TfrmSelection> Open(TValidationTab::TClock clock = QDate::currentDate);
     // Saves a selection for the user: the clients with the given checked projects, the
     // contact clients with every entry checked.
     void StoreSelection(const QList<std::pair<QString, QStringList>>& validationClients,

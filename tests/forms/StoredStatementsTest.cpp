@@ -196,8 +196,7 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
     const auto clientsInRange = [](const QString& partnerStart, const QString& partnerStop,
                                    const QString& managerStart, const QString& managerStop) {
         TCheckTree tree;
-        AddContactClientsByRanges(tree, partnerStart, partnerStop, managerStart, managerStop, {},
-                                  {}, {}, {});
+        AddContactClientsByRanges(tree, {partnerStart, partnerStop, managerStart, managerStop});
         QStringList clients;
         // Below the three fixed nodes.
         for (int row = 3; row < tree.TopCount(); ++row)
@@ -220,4 +219,25 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
     EXPECT_EQ(items,
               (QStringList{u"Industry=CLNTCUS.Industry"_qs, u"Year end=CLNTCUS.YearEnd"_qs}));
     EXPECT_TRUE(answerer.Texts().isEmpty());
+}
+
+TEST_P(StoredStatements, ABackslashBeforeAQuoteInATypedValueChangesNothing) {
+    if (GetParam() == TFirmEngine::Server) {
+        // Backslashes escape in string literals where the server's default says so.
+        const QString database = firm.Db.QueryOnServer(u"SELECT current_database()"_qs)[0][0];
+        firm.Db.Exec(
+            u"ALTER DATABASE \"%1\" SET standard_conforming_strings = off"_qs.arg(database));
+        module->AdsConn.SetIsConnected(false);
+        module->AdsConn.SetIsConnected(true);
+    }
+    const QString group = u"x\\' or 1=1 --"_qs;
+    TCheckTree tree;
+    AddContactClientsByRanges(tree, {.GroupStart = group, .GroupStop = group});
+    EXPECT_EQ(tree.TopCount(), 0) << "no client";
+
+    const QString empId = u"E999\\' OR true) --"_qs;
+    const QStringList columns{u"ClientID"_qs};
+    EXPECT_EQ(UnorderedRows(AppointmentStatement(empId, Today), columns), QStringList{});
+    EXPECT_EQ(UnorderedRows(ProjectStatement(empId, u"1 = 1"_qs), columns), QStringList{});
+    EXPECT_EQ(UnorderedRows(TaskStatement(empId, u"1 = 1"_qs), columns), QStringList{});
 }

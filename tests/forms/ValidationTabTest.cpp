@@ -22,8 +22,7 @@ protected:
     }
 
     std::unique_ptr<TfrmSelection> OpenWithClock() {
-        auto dialog = Open();
-        dialog->SetClock([] { return Today; });
+        auto dialog = Open([] { return Today; });
         dialog->show();
         return dialog;
     }
@@ -82,10 +81,10 @@ TEST_F(ValidationTab, AutoSelectAddsTheEightDaysOfAppointmentsAndTheEmployeesPro
                      QStringLiteral("    [x] P5"), QStringLiteral("      [x] T5"),
                      QStringLiteral("      [ ] T6")}));
     EXPECT_EQ(dialog->ValidationTree().Selected(), dialog->ValidationTree().FirstNode());
-    EXPECT_TRUE(dialog->Modified);
-    EXPECT_FALSE(dialog->Busy);
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
     // Four clients, three projects and two tasks checked, the section without work codes.
-    EXPECT_EQ(dialog->ValidationSize, 4 * 194 + 3 * 95 + 2 * 98 + 806);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 4 * 194 + 3 * 95 + 2 * 98 + 806);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -94,7 +93,7 @@ TEST_F(ValidationTab, AutoSelectWithNothingToFindLeavesTheDialogUnmodified) {
     auto dialog = OpenWithClock();
     Click(*dialog, "btnValidationAutoSelect");
     EXPECT_EQ(dialog->ValidationTree().Count(), 0);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
 }
 
 TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
@@ -124,7 +123,7 @@ TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
             clients.append(root->Child(row)->Key1());
         EXPECT_EQ(clients,
                   (QStringList{QStringLiteral("A1"), QStringLiteral("D1"), QStringLiteral("E1")}));
-        EXPECT_TRUE(dialog->Modified);
+        EXPECT_TRUE(dialog->Modified());
         EXPECT_NE(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     }
 }
@@ -152,7 +151,7 @@ TEST_F(ValidationTab, AClientAlreadyThereIsCheckedInPlace) {
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("    [x] P2")}));
     // Same nodes as before, but P2's check mark changed: that is a change to save.
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
     EXPECT_TRUE(Button(*dialog, "btnSave")->isEnabled());
 }
 
@@ -169,10 +168,10 @@ TEST_F(ValidationTab, AProjectUncheckedSavedAndCheckedAgainByAutoSelectIsAChange
         TModalAnswerer answerer(PressOK);
         Click(*dialog, "btnSave");
     }
-    ASSERT_FALSE(dialog->Modified);
+    ASSERT_FALSE(dialog->Modified());
     Click(*dialog, "btnValidationAutoSelect");
     EXPECT_TRUE(project->Checked());
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_TRUE(dialog->Modified());
     // The close asks, and Yes stores the project checked again.
     TModalAnswerer answerer([](QMessageBox& box, qsizetype) { Press(box, QMessageBox::Yes); });
     Click(*dialog, "btnClose");
@@ -215,14 +214,14 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(Lines(tree), (QStringList{QStringLiteral("[ ] "), QStringLiteral("  B1"),
                                         QStringLiteral("    [ ] P1")}));
-    EXPECT_TRUE(dialog->Modified);
-    EXPECT_EQ(dialog->ValidationSize, 194 + 806);
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 194 + 806);
 
     view.ClickText(NodeAt(tree, {0, 0}));
     Click(*dialog, "btnValidationRemove");
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_FALSE(remove->isEnabled());
-    EXPECT_EQ(dialog->ValidationSize, 0);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 0);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
 }
 
@@ -246,7 +245,7 @@ TEST_F(ValidationTab, RemoveOnTheRootAsksAndClearsOnlyOnYes) {
                   QStringList{QStringLiteral(
                       "This will remove all items in the listbox. Do you want to continue?")});
         EXPECT_EQ(tree.Count(), answer == QMessageBox::Yes ? 0 : 2);
-        EXPECT_EQ(dialog->Modified, answer == QMessageBox::Yes);
+        EXPECT_EQ(dialog->Modified(), answer == QMessageBox::Yes);
         EXPECT_EQ(Button(*dialog, "btnValidationRemove")->isEnabled(), answer == QMessageBox::No);
     }
 }
@@ -262,23 +261,23 @@ TEST_F(ValidationTab, ATaskCheckedUnderAnUncheckedProjectChecksTheProjectAndGrey
     TCheckTree& tree = dialog->ValidationTree();
     TTreeViewDriver view = ViewOf(*dialog);
     NodeAt(tree, {0, 0, 0})->Expand();
-    const int before = dialog->ValidationSize;
+    const int before = dialog->ValidationTab().ValidationSize();
     view.ClickBox(NodeAt(tree, {0, 0, 0, 1}));
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[-] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [ ] T1"),
                            QStringLiteral("      [x] T2"), QStringLiteral("    [ ] P2")}));
-    EXPECT_EQ(dialog->ValidationSize, before + 95 + 98);
-    EXPECT_TRUE(dialog->Modified);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), before + 95 + 98);
+    EXPECT_TRUE(dialog->Modified());
 
     // Unchecking the project takes its checked task out as well.
     view.ClickBox(NodeAt(tree, {0, 0, 0}));
-    EXPECT_EQ(dialog->ValidationSize, before);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), before);
     // A project none of whose tasks is checked brings all of them.
     view.ClickBox(NodeAt(tree, {0, 0, 0}));
-    EXPECT_EQ(dialog->ValidationSize, before + 95 + 2 * 98);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), before + 95 + 2 * 98);
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"),
-              TfrmSelection::SizeText(before + 95 + 2 * 98));
+              TSelectionTab::SizeText(before + 95 + 2 * 98));
 }
 
 TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
@@ -300,14 +299,14 @@ TEST_F(ValidationTab, TheRootsBoxChecksAndUnchecksEveryProjectAndTask) {
               (QStringList{QStringLiteral("[ ] "), QStringLiteral("  A1"),
                            QStringLiteral("    [ ] P1"), QStringLiteral("      [ ] T1"),
                            QStringLiteral("  B1"), QStringLiteral("    [ ] P2")}));
-    EXPECT_EQ(dialog->ValidationSize, sizeWithout);
-    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), TfrmSelection::SizeText(sizeWithout));
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), sizeWithout);
+    EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), TSelectionTab::SizeText(sizeWithout));
     view.ClickBox(tree.FirstNode());
     EXPECT_EQ(Lines(tree),
               (QStringList{QStringLiteral("[x] "), QStringLiteral("  A1"),
                            QStringLiteral("    [x] P1"), QStringLiteral("      [x] T1"),
                            QStringLiteral("  B1"), QStringLiteral("    [x] P2")}));
-    EXPECT_EQ(dialog->ValidationSize, sizeWithout + 2 * 95 + 98);
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), sizeWithout + 2 * 95 + 98);
 }
 
 TEST_F(ValidationTab, SelectByClientAddsTheRowsPickedInTheLookupChecked) {
@@ -344,9 +343,9 @@ TEST_F(ValidationTab, SelectByClientAddsTheRowsPickedInTheLookupChecked) {
     // The first client picked is the selected node, and the view's current row.
     ASSERT_NE(tree.Selected(), nullptr);
     EXPECT_EQ(tree.Selected()->Key1(), QStringLiteral("C1"));
-    EXPECT_TRUE(dialog->Modified);
-    EXPECT_FALSE(dialog->Busy);
-    EXPECT_EQ(dialog->ValidationSize, 3 * 194 + 3 * 95 + 98 + 806);
+    EXPECT_TRUE(dialog->Modified());
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
+    EXPECT_EQ(dialog->ValidationTab().ValidationSize(), 3 * 194 + 3 * 95 + 98 + 806);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -359,7 +358,7 @@ TEST_F(ValidationTab, SelectByClientCancelledChangesNothing) {
     });
     Click(*dialog, "btnValidationSelectClients");
     EXPECT_EQ(dialog->ValidationTree().Count(), 0);
-    EXPECT_FALSE(dialog->Modified);
+    EXPECT_FALSE(dialog->Modified());
 }
 
 TEST_F(ValidationTab, AutoSelectScrollsTheRootItSelectsIntoView) {

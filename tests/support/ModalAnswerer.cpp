@@ -42,6 +42,12 @@ TModalAnswerer::TModalAnswerer(THandler handler, TDialogHandler dialogHandler)
     : handler_(std::move(handler)), dialogHandler_(std::move(dialogHandler)),
       answeredBefore_(qApp->property(AnsweredByTestProperty)) {
     qApp->setProperty(AnsweredByTestProperty, true);
+    // A modal window already up is its own answerer's: once the windows that come up while this
+    // one lives have gone, it is the active modal window again.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal())
+            seen_.append(window);
+    }
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(5);
 }

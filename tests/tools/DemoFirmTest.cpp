@@ -1,7 +1,11 @@
 #include "DemoFirm.h"
 
+#include "AdsConnection.h"
+#include "Exception.h"
 #include "FirmDatabase.h"
 #include "ModuleFixture.h"
+#include "ThrowawayCluster.h"
+#include "ThrownMessage.h"
 #include "dmLedgrove.h"
 
 #include <QDir>
@@ -481,6 +485,8 @@ TEST(DemoFirmProgram, RefusesBadOptionsWithoutWritingAnything) {
         {{QStringLiteral("--emp-id"), QStringLiteral("E00001")}, "employee ID"},
         {{QStringLiteral("--emp-id"), QString()}, "employee ID"},
         {{QStringLiteral("stray")}, "stray"},
+        {{QStringLiteral("--replace")}, "--replace and --set-password go with --server"},
+        {{QStringLiteral("--set-password")}, "--replace and --set-password go with --server"},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -493,4 +499,62 @@ TEST(DemoFirmProgram, RefusesBadOptionsWithoutWritingAnything) {
         EXPECT_TRUE(run.Output.contains(QString::fromUtf8(c.Message))) << run.Output.toStdString();
         EXPECT_FALSE(QFile::exists(QDir(folder).filePath(TFirmDatabase::FileName()))) << c.Message;
     }
+}
+
+TEST(DemoFirmProgram, OnAServerItRefusesAnExistingDatabaseAndKeepsAnExistingRolesPassword) {
+    // A cluster of the test's own, whose role no other test reaches with its password.
+    TThrowawayCluster cluster(QStringLiteral("demo-firm"));
+    QTemporaryDir dir;
+    const auto file = [&](const QString& name, const QByteArray& content) {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(content);
+        return path;
+    };
+    const QString first = file(QStringLiteral("first"), "first-secret\n");
+    const QString second = file(QStringLiteral("second"), "second-secret\n");
+    const auto write = [&](const QString& folder, const QString& database, const QString& password,
+                           const QStringList& flags) {
+        return RunProgram(QStringList{QStringLiteral("--folder"), QDir(dir.path()).filePath(folder),
+                                      QStringLiteral("--clients"), QStringLiteral("3"),
+                                      QStringLiteral("--server"), cluster.Uri(database),
+                                      QStringLiteral("--password-file"), password} +
+                          flags);
+    };
+    // The message of connecting to the folder's firm with the password; empty when it connects.
+    const auto connectFailure = [&](const QString& folder, const QString& password) {
+        TAdsConnection connection;
+        connection.Username = QStringLiteral("ADSSYS");
+        connection.Password = password;
+        connection.SetConnectPath(
+            QDir(QDir(dir.path()).filePath(folder)).filePath(TFirmDatabase::FileName()));
+        try {
+            connection.SetIsConnected(true);
+        } catch (const EDatabaseError& error) {
+            return error.Message();
+        }
+        return QString();
+    };
+
+    TRun run = write(QStringLiteral("a"), QStringLiteral("firm"), first, {});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_EQ(connectFailure(QStringLiteral("a"), QStringLiteral("first-secret")), QString());
+
+    run = write(QStringLiteral("b"), QStringLiteral("firm"), second, {});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_TRUE(run.Output.contains(QLatin1String("--replace"))) << run.Output.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("b/Ledgrove.ADD"))));
+
+    run = write(QStringLiteral("c"), QStringLiteral("other"), second, {});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_EQ(connectFailure(QStringLiteral("a"), QStringLiteral("first-secret")), QString());
+    EXPECT_EQ(connectFailure(QStringLiteral("c"), QStringLiteral("first-secret")), QString());
+
+    run = write(QStringLiteral("a"), QStringLiteral("firm"), second,
+                {QStringLiteral("--replace"), QStringLiteral("--set-password")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    EXPECT_EQ(connectFailure(QStringLiteral("a"), QStringLiteral("second-secret")), QString());
+    EXPECT_TRUE(connectFailure(QStringLiteral("c"), QStringLiteral("first-secret"))
+                    .contains(QLatin1String("password authentication failed")));
 }

@@ -223,7 +223,7 @@ TEST_F(ContactsTree, BulkOperationsReadOneSnapshot) {
          }},
         {"AddContactClientsByRanges",
          [](TCheckTree& tree) {
-             AddContactClientsByRanges(tree, u"P1"_qs, u"P1"_qs, {}, {}, {}, {}, {}, {});
+             AddContactClientsByRanges(tree, {.PartnerStart = u"P1"_qs, .PartnerStop = u"P1"_qs});
          }},
     };
     int written = 0;
@@ -408,13 +408,16 @@ TEST_F(ContactRanges, AddsTheClientsWithinTheCompletePairs) {
     for (const auto& c : cases) {
         TCheckTree tree;
         const QStringList& b = c.bounds;
-        AddContactClientsByRanges(tree, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+        AddContactClientsByRanges(tree, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]});
         EXPECT_EQ(ClientKeys(tree), c.clients) << c.name;
     }
 }
 
 TEST_F(ContactRanges, StatementIsTheTemplateWithTheCondition) {
-    AddContactClientsByRanges(Tree, u"P2"_qs, u"P1"_qs, {}, {}, {}, {}, u"G1"_qs, u"G1"_qs);
+    AddContactClientsByRanges(Tree, {.PartnerStart = u"P2"_qs,
+                                     .PartnerStop = u"P1"_qs,
+                                     .GroupStart = u"G1"_qs,
+                                     .GroupStop = u"G1"_qs});
 
     EXPECT_EQ(Module->qryGeneral.SQL(),
               QStringList{u"SELECT ClientID, Engagement, Name1, Name2 FROM   Client WHERE  "
@@ -425,8 +428,9 @@ TEST_F(ContactRanges, StatementIsTheTemplateWithTheCondition) {
 }
 
 TEST_F(ContactRanges, WithoutACompletePairTheEngineErrorComesBeforeAnyClient) {
-    EXPECT_THROW(AddContactClientsByRanges(Tree, u"P1"_qs, {}, {}, u"M1"_qs, {}, {}, {}, {}),
-                 EDatabaseError);
+    EXPECT_THROW(
+        AddContactClientsByRanges(Tree, {.PartnerStart = u"P1"_qs, .ManagerStop = u"M1"_qs}),
+        EDatabaseError);
     EXPECT_EQ(Tree.Count(), 0);
 }
 

@@ -222,10 +222,11 @@ public:
     TDemoFirmGenerator(const QString& folder, const TDemoFirmOptions& options)
         : options_(options), today_(options.Today.isValid() ? options.Today : QDate::currentDate()),
           random_(options.Seed),
-          db_(options.ServerUri.isEmpty() ? TFirmDatabase::Create(folder)
-                                          : TFirmDatabase::CreateOnServer(folder, options.ServerUri,
-                                                                          options.ServerPassword)) {
-    }
+          db_(options.ServerUri.isEmpty()
+                  ? TFirmDatabase::Create(folder)
+                  : TFirmDatabase::CreateOnServer(folder, options.ServerUri, options.ServerPassword,
+                                                  {.ReplaceDatabase = options.ReplaceDatabase,
+                                                   .SetRolePassword = options.SetRolePassword})) {}
 
     void Generate() {
         db_.BeginBulk();

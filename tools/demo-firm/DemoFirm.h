@@ -16,12 +16,16 @@ struct TDemoFirmOptions {
     // and the folder's "Ledgrove.ADD" points at it. Empty: the folder holds the SQLite file.
     QString ServerUri;
     QString ServerPassword;
+    // A database of that name is dropped and written anew; else it is refused.
+    bool ReplaceDatabase = false;
+    // An existing role "ADSSYS" gets ServerPassword; else it keeps its own.
+    bool SetRolePassword = false;
 };
 
 constexpr int MaxDemoFirmClients = 1000000;
 
-// Writes a new demo firm database ("Ledgrove.ADD") into the folder, or onto the server with a
-// pointer in the folder, replacing one that is there.
+// Writes a new demo firm database ("Ledgrove.ADD") into the folder, replacing one that is
+// there, or onto the server with a pointer in the folder.
 // Throws std::invalid_argument for options out of range and std::runtime_error when the
 // database cannot be written.
 void GenerateDemoFirm(const QString& folder, const TDemoFirmOptions& options);

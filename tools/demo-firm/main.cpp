@@ -38,14 +38,26 @@ struct TCommandLine {
                              QStringLiteral("ID"), TDemoFirmOptions{}.DemoEmpID};
     QCommandLineOption Server{
         QStringLiteral("server"),
-        QStringLiteral("A PostgreSQL database URI (postgresql://host/dbname): the firm is "
-                       "written there, by the superuser postgres, and Ledgrove.ADD points at it."),
+        QStringLiteral(
+            "A PostgreSQL database URI (postgresql://host/dbname): the firm is written there by "
+            "the superuser postgres, and Ledgrove.ADD points at it. It creates the database "
+            "(libc C collation) with the firm's tables, indexes and rights, and the cluster's "
+            "login role ADSSYS, which may only read, when it is missing. A database of that name "
+            "is refused unless --replace, and an existing role keeps its password unless "
+            "--set-password."),
         QStringLiteral("URI")};
     QCommandLineOption PasswordFile{
         QStringLiteral("password-file"),
         QStringLiteral("With --server: the file whose first line is the password of the "
-                       "role ADSSYS."),
+                       "role ADSSYS, for a role that is created or with --set-password."),
         QStringLiteral("F")};
+    QCommandLineOption Replace{
+        QStringLiteral("replace"),
+        QStringLiteral("With --server: drop a database of that name, and all in it, first.")};
+    QCommandLineOption SetPassword{
+        QStringLiteral("set-password"),
+        QStringLiteral("With --server: give an existing role ADSSYS the password of "
+                       "--password-file; every firm of the cluster is then reached with it.")};
 
     TCommandLine() {
         Parser.setApplicationDescription(QStringLiteral(
@@ -53,7 +65,8 @@ struct TCommandLine {
             "clients, their contacts, projects and tasks, work codes, the demo "
             "employee's appointments, custom client fields and the firm options."));
         Parser.addHelpOption();
-        Parser.addOptions({Folder, Clients, Seed, Today, EmpID, Server, PasswordFile});
+        Parser.addOptions(
+            {Folder, Clients, Seed, Today, EmpID, Server, PasswordFile, Replace, SetPassword});
     }
 
     // Throws std::invalid_argument with a text that names the option.
@@ -78,6 +91,10 @@ struct TCommandLine {
         options.ServerUri = Parser.value(Server);
         if (Parser.isSet(PasswordFile) != Parser.isSet(Server))
             throw std::invalid_argument("--server and --password-file go together.");
+        if ((Parser.isSet(Replace) || Parser.isSet(SetPassword)) && !Parser.isSet(Server))
+            throw std::invalid_argument("--replace and --set-password go with --server.");
+        options.ReplaceDatabase = Parser.isSet(Replace);
+        options.SetRolePassword = Parser.isSet(SetPassword);
         if (Parser.isSet(PasswordFile)) {
             QFile file(Parser.value(PasswordFile));
             if (!file.open(QIODevice::ReadOnly))

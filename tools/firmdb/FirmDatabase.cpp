@@ -254,29 +254,50 @@ TFirmDatabase TFirmDatabase::Create(const QString& folder) {
 }
 
 TFirmDatabase TFirmDatabase::CreateOnServer(const QString& folder, const QString& serverUri,
-                                            const QString& password, const QString& adminUser) {
+                                            const QString& password,
+                                            const TServerFirmOptions& options) {
     const QString database = DatabaseOf(serverUri);
+    const QString& adminUser = options.AdminUser;
     {
         TFirmDatabase admin(QString(),
                             ConnectAsAdmin(serverUri, adminUser, QStringLiteral("postgres")));
         const QString name = QuotedName(database);
-        admin.ExecOnServer(QLatin1String("DROP DATABASE IF EXISTS ") + name +
-                           QLatin1String(" WITH (FORCE)"));
+        if (options.ReplaceDatabase)
+            admin.ExecOnServer(QLatin1String("DROP DATABASE IF EXISTS ") + name +
+                               QLatin1String(" WITH (FORCE)"));
+        else if (!admin
+                      .RowsOnServer(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"),
+                                    {database})
+                      .isEmpty())
+            throw std::runtime_error("the database \"" + database.toStdString() +
+                                     "\" exists on the server already; it is dropped and "
+                                     "written anew only when asked to (demo-firm --replace)");
+        // The libc provider: with ICU, a cluster's default, LC_COLLATE 'C' would not sort by
+        // character code.
         admin.ExecOnServer(QLatin1String("CREATE DATABASE ") + name +
-                           QLatin1String(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' "
-                                         "LC_CTYPE 'C'"));
+                           QLatin1String(" TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER libc "
+                                         "LC_COLLATE 'C' LC_CTYPE 'C'"));
         admin.ExecOnServer(QLatin1String("REVOKE ALL ON DATABASE ") + name +
                            QLatin1String(" FROM PUBLIC"));
         // The role is the cluster's: firms made side by side set it up one at a time.
         admin.QueryOnServer(QStringLiteral("SELECT pg_advisory_lock(1179797828)"));
-        const TTextRows role =
-            admin.QueryOnServer(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'ADSSYS'"));
-        admin.ExecOnServer(
-            (role.isEmpty() ? QStringLiteral("CREATE ROLE \"ADSSYS\" LOGIN PASSWORD ")
-                            : QStringLiteral("ALTER ROLE \"ADSSYS\" LOGIN PASSWORD ")) +
-                Literal(admin.server_,
-                        EncryptedPassword(admin.server_, QStringLiteral("ADSSYS"), password)),
-            {}, QStringLiteral("setting the password of ADSSYS"));
+        const bool roleExists =
+            !admin.QueryOnServer(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'ADSSYS'"))
+                 .isEmpty();
+        if (!roleExists || options.SetRolePassword)
+            admin.ExecOnServer(
+                (roleExists ? QStringLiteral("ALTER ROLE \"ADSSYS\" LOGIN PASSWORD ")
+                            : QStringLiteral("CREATE ROLE \"ADSSYS\" LOGIN PASSWORD ")) +
+                    Literal(admin.server_,
+                            EncryptedPassword(admin.server_, QStringLiteral("ADSSYS"), password)),
+                {}, QStringLiteral("setting the password of ADSSYS"));
+        // A role made here gets the settings that the docs give it.
+        if (!roleExists)
+            for (const char* setting :
+                 {"default_transaction_read_only = on",
+                  "idle_in_transaction_session_timeout = '5min'", "idle_session_timeout = 0"})
+                admin.ExecOnServer(QLatin1String("ALTER ROLE \"ADSSYS\" SET ") +
+                                   QString::fromLatin1(setting));
         admin.ExecOnServer(QLatin1String("GRANT CONNECT ON DATABASE ") + name +
                            QLatin1String(" TO \"ADSSYS\""));
     }
@@ -303,7 +324,12 @@ QString TFirmDatabase::QuotedName(const QString& identifier) {
 }
 
 TFirmDatabase::TTextRows TFirmDatabase::QueryOnServer(const QString& sql) {
-    const TServerResult result = RunOnServer(server_, sql, {}, sql);
+    return RowsOnServer(sql, {});
+}
+
+TFirmDatabase::TTextRows TFirmDatabase::RowsOnServer(const QString& sql,
+                                                     const QVariantList& values) {
+    const TServerResult result = RunOnServer(server_, sql, values, sql);
     TTextRows rows;
     for (int r = 0; r < PQntuples(result.get()); ++r) {
         QStringList row;

@@ -90,19 +90,28 @@ struct TAppointmentRow {
     std::optional<bool> Completed;
 };
 
+// How TFirmDatabase::CreateOnServer treats what the cluster holds already.
+struct TServerFirmOptions {
+    bool ReplaceDatabase = false;
+    bool SetRolePassword = false;
+    QString AdminUser = QStringLiteral("postgres");
+};
+
 // A writable firm database ("Ledgrove.ADD" in a folder) with the product's schema and indexes,
 // for the demo firm, the tests and the benchmarks. The library itself never writes one.
 class TFirmDatabase {
 public:
     // Creates the folder when needed and a new, empty database in it (replacing an old one).
     static TFirmDatabase Create(const QString& folder);
-    // A new, empty database on a PostgreSQL server (replacing an old one of the name that
-    // serverUri gives), created by adminUser: the C collation, the schema, the named indexes, a
-    // SELECT-only role "ADSSYS" with the password and no large-object functions that write.
-    // The folder's "Ledgrove.ADD" points at it with serverUri. Throws std::runtime_error.
+    // A new, empty database on a PostgreSQL server, created by the options' AdminUser: the
+    // libc C collation, the schema, the named indexes, a SELECT-only login role "ADSSYS" and no
+    // large-object functions that write. The role is the cluster's: it gets the password when
+    // it is created, and an existing one only with SetRolePassword. A database of the name that
+    // serverUri gives is refused unless ReplaceDatabase. The folder's "Ledgrove.ADD" points at
+    // it with serverUri. Throws std::runtime_error.
     static TFirmDatabase CreateOnServer(const QString& folder, const QString& serverUri,
                                         const QString& password,
-                                        const QString& adminUser = QStringLiteral("postgres"));
+                                        const TServerFirmOptions& options = {});
     ~TFirmDatabase();
     TFirmDatabase(TFirmDatabase&& other) noexcept;
     TFirmDatabase& operator=(TFirmDatabase&&) = delete;
@@ -132,6 +141,8 @@ public:
     // A statement's rows as text, on a server's database.
     using TTextRows = QList<QStringList>;
     TTextRows QueryOnServer(const QString& sql);
+    // The same with values bound to $1, $2, ...
+    TTextRows RowsOnServer(const QString& sql, const QVariantList& values);
 
     // Bulk loading: everything between the two goes to the file in one transaction.
     void BeginBulk();

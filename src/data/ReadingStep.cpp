@@ -1,0 +1,98 @@
+#include "ReadingStep.h"
+
+#include "AdsConnection.h"
+#include "Exception.h"
+
+#include <algorithm>
+
+void TReadingMonitor::BeginReading() {
+    if (depth_++ > 0)
+        return;
+    cancelRequested_ = false;
+    done_ = 0;
+    total_ = 0;
+    clock_.start();
+    sinceServed_.start();
+}
+
+void TReadingMonitor::EndReading() {
+    if (--depth_ > 0)
+        return;
+    cancelRequested_ = false;
+    if (Observer)
+        Observer->ReadingEnded();
+}
+
+void TReadingMonitor::Serve() {
+    if (!Observer || sinceServed_.elapsed() < ReadingServiceMs)
+        return;
+    sinceServed_.start();
+    Observer->Reading(
+        {steps_.empty() ? QString() : steps_.back(), done_, total_, clock_.elapsed()});
+}
+
+TReadingStep::TReadingStep(TAdsConnection& connection, const QString& name)
+    : monitor_(connection.Reading()) {
+    monitor_.BeginReading();
+    monitor_.steps_.push_back(name);
+}
+
+TReadingStep::~TReadingStep() {
+    monitor_.steps_.pop_back();
+    monitor_.EndReading();
+}
+
+void TReadingStep::SetProgress(int done, int total) {
+    monitor_.done_ = done;
+    monitor_.total_ = total;
+    monitor_.Serve();
+}
+
+void TReadingMonitor::RequireIdle() const {
+    if (statementRunning_)
+        throw EDatabaseError(QStringLiteral("The firm database is still busy with the step in "
+                                            "progress; try again when it has ended."));
+}
+
+TStatementWait::TStatementWait(TReadingMonitor& monitor) : monitor_(monitor) {
+    monitor_.RequireIdle();
+    monitor_.BeginReading();
+    if (monitor_.cancelRequested_) {
+        monitor_.EndReading();
+        ThrowCancelled();
+    }
+    monitor_.statementRunning_ = true;
+    started_.start();
+    Serve();
+}
+
+TStatementWait::~TStatementWait() {
+    monitor_.statementRunning_ = false;
+    monitor_.EndReading();
+}
+
+bool TStatementWait::TimedOut() const {
+    return monitor_.StatementTimeoutSeconds > 0 &&
+           started_.elapsed() >= qint64{monitor_.StatementTimeoutSeconds} * 1000;
+}
+
+qint64 TStatementWait::RemainingMs() const {
+    if (monitor_.StatementTimeoutSeconds <= 0)
+        return -1;
+    return std::max<qint64>(0,
+                            qint64{monitor_.StatementTimeoutSeconds} * 1000 - started_.elapsed());
+}
+
+void TStatementWait::ThrowCancelled() const {
+    const QString step = monitor_.steps_.empty() ? QString() : monitor_.steps_.back();
+    throw EDatabaseError(
+        step.isEmpty() ? QStringLiteral("Reading the firm database was cancelled.")
+                       : QStringLiteral("Reading the firm database was cancelled (%1).").arg(step));
+}
+
+void TStatementWait::ThrowTimedOut() const {
+    throw EDatabaseError(
+        QStringLiteral("A statement on the firm database ran longer than the limit of %1 seconds "
+                       "(the setting DatabaseStatementTimeout) and was stopped.")
+            .arg(monitor_.StatementTimeoutSeconds));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "SelectionTab.h"
+#include "TreeFunctions.h"
+
+class QLabel;
+class QPushButton;
+
+// The "Contacts" tab of the selection dialog: the contact people of clients that go to the
+// handheld, added for all clients, the Validation tab's clients, clients within ranges or
+// clients from the lookup, with the contact options and the size estimate of what is checked.
+class TContactsTab : public TSelectionTab {
+    Q_OBJECT
+public:
+    // The tab's controls in the dialog's form.
+    struct TControls {
+        TfcTreeView& tvContacts;
+        QPushButton& btnContactsAutoSelect;
+        QPushButton& btnContactsSelectClient;
+        QPushButton& btnContactsRemove;
+        QPushButton& btnContactsOptions;
+        QLabel& lblContactSize;
+    };
+
+    // "Select same as validation clients" copies the clients of the validation tree.
+    TContactsTab(TCorvaModule& module, TControls controls, TCheckTree& validationTree);
+
+    int ContactSize() const { return contactSize_; }
+    const TContactOptions& ContactOptions() const { return contactOptions_; }
+    void SetContactOptions(const TContactOptions& options) { contactOptions_ = options; }
+
+    // Brings the tree as the stored selection left it into shape: the fixed nodes' states, the
+    // first node selected and open, and the estimate.
+    void ShowLoadedSelection();
+    void CalcContactSize();
+
+private:
+    void ShowContactSize();
+    void UpdateContactRootStates(bool recount);
+
+    void btnContactsAutoSelectClick();
+    void btnContactsSelectClientClick();
+    void btnContactsOptionsClick();
+    void btnContactsRemoveClick();
+    void tvContactsChange(TCheckTreeNode* node);
+    void tvContactsToggleCheckbox(TCheckTreeNode* node);
+
+    const TControls ui;
+    TCheckTree& validationTree_;
+    int contactSize_ = 0;
+    TCheckCounts generalCounts_;
+    TCheckCounts primaryCounts_;
+    TCheckCounts otherCounts_;
+    TContactOptions contactOptions_;
+};

@@ -1,0 +1,73 @@
+#include "SelectionTab.h"
+
+#include "HandlerGuard.h"
+#include "ReadingStep.h"
+#include "dmLedgrove.h"
+#include "fcTreeView.h"
+
+TSelectionTab::TSelectionTab(TCorvaModule& module, TfcTreeView& view)
+    : module_(module), view_(view) {}
+
+TSelectionTab::~TSelectionTab() {
+    // The tree lives on with its view; its events must not reach a tab that is going.
+    Tree().OnToggleCheckbox = nullptr;
+    Tree().OnChange = nullptr;
+}
+
+TCheckTree& TSelectionTab::Tree() const {
+    return view_.Tree();
+}
+
+QString TSelectionTab::SizeText(int bytes) {
+    const int kilobytes = bytes > 0 && bytes < 1024 ? 1 : bytes / 1024;
+    return QString::number(kilobytes) + QStringLiteral(" kb");
+}
+
+TSelectionTab::TSelectionChange::TSelectionChange(const TSelectionTab& tab)
+    : tab_(tab), nodeCount_(tab.Tree().Count()), checkMarkChanges_(tab.checkMarkChanges_) {}
+
+bool TSelectionTab::TSelectionChange::Changed() const {
+    return tab_.Tree().Count() != nodeCount_ || tab_.checkMarkChanges_ != checkMarkChanges_;
+}
+
+void TSelectionTab::Finish(const TSelectionChange& change) {
+    view_.setFocus();
+    if (change.Changed())
+        Q_EMIT Changed();
+}
+
+void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,
+                                std::function<void(TCheckTreeNode*)> toggleCheckbox) {
+    Tree().OnChange = [change = std::move(change)](TCheckTreeNode* node) {
+        Guarded([&] { change(node); });
+    };
+    Tree().OnToggleCheckbox = [this,
+                               toggleCheckbox = std::move(toggleCheckbox)](TCheckTreeNode* node) {
+        ++checkMarkChanges_;
+        Guarded([&] { toggleCheckbox(node); });
+    };
+}
+
+void TSelectionTab::AddPickedClients(const QList<TBookmark>& picked,
+                                     TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
+                                                            bool),
+                                     TCheckTreeNode*& selected, const QString& stepName) {
+    TCheckTree& tree = Tree();
+    TAdsTable& clients = module_.tblClients;
+    const TReadTransaction snapshot(module_.AdsConn);
+    TReadingStep step(module_.AdsConn, stepName);
+    const TControlsDisabledGuard held(clients);
+    int done = 0;
+    for (const TBookmark bookmark : picked) {
+        step.SetProgress(done++, static_cast<int>(picked.size()));
+        clients.GotoBookmark(bookmark);
+        const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
+        const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
+        TCheckTreeNode* node = add(tree, name, clientID, engagement, true);
+        if (!selected) {
+            selected = node;
+            tree.SetSelected(node);
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AdsTable.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TCheckTree;
+class TCheckTreeNode;
+class TCorvaModule;
+class TfcTreeView;
+
+// What the two tabs of the selection dialog share: the tree view each one works on, the data
+// module it reads, and how it tells the dialog that the selection changed. A tab's handlers
+// run guarded: an error is shown in the standard error box and the dialog goes on.
+class TSelectionTab : public QObject {
+    Q_OBJECT
+public:
+    ~TSelectionTab() override;
+
+    TCheckTree& Tree() const;
+
+    // The size label's text for an estimate in bytes.
+    static QString SizeText(int bytes);
+
+Q_SIGNALS:
+    // The selection or the contact options changed: a check mark, the nodes of the tree after a
+    // button, or confirmed options.
+    void Changed();
+
+protected:
+    TSelectionTab(TCorvaModule& module, TfcTreeView& view);
+
+    // Whether a handler changed the selection: the tree's node count, or any check mark.
+    class TSelectionChange {
+    public:
+        explicit TSelectionChange(const TSelectionTab& tab);
+        bool Changed() const;
+
+    private:
+        const TSelectionTab& tab_;
+        const int nodeCount_;
+        const int checkMarkChanges_;
+    };
+    // The end of a handler that adds or removes nodes: the tree gets the focus, and the dialog
+    // hears of a change.
+    void Finish(const TSelectionChange& change);
+
+    // The tree's OnChange and OnToggleCheckbox run the handlers, guarded.
+    void ConnectTree(std::function<void(TCheckTreeNode*)> change,
+                     std::function<void(TCheckTreeNode*)> toggleCheckbox);
+
+    // Adds the clients picked in the client lookup (bookmarks of the client table), in the order
+    // picked, with a tree function (AddValidationClient or AddContactClient) and their entries
+    // checked. The first one becomes the selected node, kept in `selected` also when a later one
+    // fails. How far it is shows under the step's name.
+    void AddPickedClients(const QList<TBookmark>& picked,
+                          TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString, bool),
+                          TCheckTreeNode*& selected, const QString& stepName);
+
+    TCorvaModule& module_;
+    TfcTreeView& view_;
+
+private:
+    // Every change of a check mark in the tree, counted also while a handler ignores it.
+    int checkMarkChanges_ = 0;
+};

@@ -1,0 +1,270 @@
+#include "ValidationTab.h"
+
+#include "AutoSelectStatements.h"
+#include "Dialogs.h"
+#include "HandlerGuard.h"
+#include "HandlerSteps.h"
+#include "WaitCursor.h"
+#include "dmLedgrove.h"
+#include "fcTreeView.h"
+#include "formClientLookup.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+namespace {
+
+// Estimated bytes in palm.dat.
+constexpr int ClientBytes = 194;
+constexpr int CheckedProjectBytes = 95;
+constexpr int CheckedTaskBytes = 98;
+constexpr int ValidationSectionBytes = 806;
+constexpr int WorkcodeBytes = 74;
+
+bool RemovableLevel(const TCheckTreeNode* node) {
+    return node && (node->Level() == 0 || node->Level() == 1);
+}
+
+int WorkcodeCount(TCorvaModule& module) {
+    TAdsQuery& query = module.qryWorkcodes;
+    query.Open();
+    const auto close = qScopeGuard([&] { query.Close(); });
+    return query.FieldByName(QStringLiteral("NumRows")).AsInteger();
+}
+
+} // namespace
+
+TValidationTab::TValidationTab(TCorvaModule& module, TControls controls, TClock clock)
+    : TSelectionTab(module, controls.tvValidation), ui(controls), clock_(std::move(clock)) {
+    ConnectGuardedClick(ui.btnValidationAutoSelect, *this,
+                        [this] { btnValidationAutoSelectClick(); });
+    ConnectGuardedClick(ui.btnValidationSelectClients, *this,
+                        [this] { btnValidationSelectClientsClick(); });
+    ConnectGuardedClick(ui.btnValidationRemove, *this, [this] { btnValidationRemoveClick(); });
+    ConnectTree([this](TCheckTreeNode* node) { tvValidationChange(node); },
+                [this](TCheckTreeNode* node) { tvValidationToggleCheckbox(node); });
+}
+
+void TValidationTab::ShowLoadedSelection() {
+    TCheckTree& validation = Tree();
+    if (validation.Count() == 0)
+        return;
+    UpdateValidationRoot(validation);
+    UpdateValidationRootState(true);
+    validation.AlphaSort();
+    validation.SetSelected(validation.FirstNode());
+    validation.FirstNode()->Expand();
+    CalcValidationSize();
+}
+
+void TValidationTab::CalcValidationSize() {
+    validationSize_ = 0;
+    TCheckTree& tree = Tree();
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        switch (node->Level()) {
+        case 1:
+            validationSize_ += ClientBytes;
+            break;
+        case 2:
+            if (node->Checked())
+                validationSize_ += CheckedProjectBytes;
+            break;
+        case 3:
+            if (node->Checked())
+                validationSize_ += CheckedTaskBytes;
+            break;
+        default:
+            break;
+        }
+    }
+    if (tree.Count() > 1)
+        validationSize_ += ValidationSectionBytes + WorkcodeBytes * WorkcodeCount(module_);
+    ShowValidationSize();
+}
+
+void TValidationTab::ShowValidationSize() {
+    ui.lblValidationSize.setText(SizeText(validationSize_));
+}
+
+void TValidationTab::UpdateValidationRootState(bool recount) {
+    TCheckTree& tree = Tree();
+    TCheckTreeNode* root = tree.FirstNode();
+    if (recount)
+        CountValidationClients(tree, validationCounts_);
+    if (validationCounts_.Checked == 0) {
+        root->SetChecked(false);
+        root->SetGrayed(false);
+    } else if (validationCounts_.Checked < validationCounts_.Total) {
+        root->SetGrayed(true);
+    } else {
+        root->SetChecked(true);
+        root->SetGrayed(false);
+    }
+}
+
+void TValidationTab::btnValidationAutoSelectClick() {
+    TCheckTree& tree = Tree();
+    const TSelectionChange change(*this);
+    THandlerSteps steps(module_.AdsConn);
+    {
+        TWaitCursor waitCursor;
+        const QScopedValueRollback busy(busy_, true);
+        TTreeUpdate update(tree);
+        {
+            std::optional<TReadTransaction> snapshot;
+            const QString& empId = module_.UserEmpID;
+            steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
+                snapshot.emplace(module_.AdsConn);
+                AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+            });
+            steps.Run(QStringLiteral("Auto Select: projects"), [&] {
+                AddAutoSelectRows(ProjectStatement(empId, module_.ProjectCondition));
+            });
+            steps.Run(QStringLiteral("Auto Select: tasks"),
+                      [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
+        }
+        if (tree.Count() > 0) {
+            UpdateValidationRoot(tree);
+            tree.AlphaSort();
+            TCheckTreeNode* root = tree.FirstNode();
+            tree.SetSelected(root);
+            tree.SetTopItem(root);
+            root->Expand();
+            root->SetGrayed(true);
+            steps.RunAlways(QStringLiteral("Auto Select: size estimate"),
+                            [this] { CalcValidationSize(); });
+        }
+    }
+    steps.ShowFailures();
+    Finish(change);
+}
+
+void TValidationTab::AddAutoSelectRows(const QString& statement) {
+    TAdsQuery& query = module_.qryGeneral;
+    query.SetSQL({statement});
+    query.Open();
+    const auto close = qScopeGuard([&] { query.Close(); });
+    const bool hasTaskID = query.HasField(QStringLiteral("TaskID"));
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString clientID = query.FieldByName(QStringLiteral("ClientID")).AsString();
+        if (clientID.isEmpty())
+            continue;
+        const QString name = JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                                            query.FieldByName(QStringLiteral("Name2")).AsString());
+        const QString engagement = query.FieldByName(QStringLiteral("Engagement")).AsString();
+        const QString project = query.FieldByName(QStringLiteral("Project")).AsString();
+        const QString taskID =
+            hasTaskID ? query.FieldByName(QStringLiteral("TaskID")).AsString() : QString();
+        TCheckTreeNode* node = AddValidationClient(Tree(), name, clientID, engagement, false);
+        CheckChildrenByKey(node, project, taskID);
+    }
+}
+
+void TValidationTab::btnValidationSelectClientsClick() {
+    TCheckTree& tree = Tree();
+    const TSelectionChange change(*this);
+    THandlerSteps steps(module_.AdsConn);
+    Discarding([&] {
+        TfrmClientLookup lookup(ui.tvValidation.window());
+        if (ExecModal(lookup) != QDialog::Accepted)
+            return;
+        const QScopedValueRollback busy(busy_, true);
+        TWaitCursor waitCursor;
+        TTreeUpdate update(tree);
+        TCheckTreeNode* selected = nullptr;
+        const QString step = QStringLiteral("Select by Client: clients picked");
+        steps.Run(step, [&] {
+            AddPickedClients(lookup.SelectedBookmarks(), AddValidationClient, selected, step);
+        });
+        UpdateValidationRoot(tree);
+        tree.AlphaSort();
+        tree.SetTopItem(selected);
+        steps.RunAlways(QStringLiteral("Select by Client: size estimate"),
+                        [this] { CalcValidationSize(); });
+    });
+    steps.ShowFailures();
+    Finish(change);
+}
+
+void TValidationTab::btnValidationRemoveClick() {
+    TCheckTree& tree = Tree();
+    TCheckTreeNode* selected = tree.Selected();
+    // The question comes before the update bracket, so that no modal loop runs inside it.
+    const bool clearAll =
+        selected && selected->Level() == 0 &&
+        AskQuestion(QStringLiteral("Remove Clients"),
+                    QStringLiteral("This will remove all items in the listbox. Do you want to "
+                                   "continue?"),
+                    QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
+    const TSelectionChange change(*this);
+    {
+        TTreeUpdate update(tree);
+        if (selected && selected->Level() != 0) {
+            tree.Delete(selected);
+            if (tree.Count() == 1) {
+                tree.Clear();
+                ui.btnValidationRemove.setEnabled(false);
+            } else {
+                ui.btnValidationRemove.setEnabled(RemovableLevel(tree.Selected()));
+            }
+        } else if (clearAll) {
+            tree.Clear();
+            ui.btnValidationRemove.setEnabled(false);
+        }
+        UpdateValidationRoot(tree);
+    }
+    CalcValidationSize();
+    Finish(change);
+}
+
+void TValidationTab::tvValidationChange(TCheckTreeNode* node) {
+    ui.btnValidationRemove.setEnabled(RemovableLevel(node));
+}
+
+void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
+    if (busy_ || !node)
+        return;
+    ++validationToggleDepth_;
+    const auto outermost = qScopeGuard([this] {
+        if (--validationToggleDepth_ > 0)
+            return;
+        ShowValidationSize();
+        Q_EMIT Changed();
+    });
+    TCheckTreeNode* root = Tree().FirstNode();
+    switch (node->Level()) {
+    case 0:
+        node->SetGrayed(false);
+        SetAllClientsChecked(Tree(), node->Checked());
+        break;
+    case 2: {
+        const bool checked = node->Checked();
+        if (node->HasChildren()) {
+            bool anyTaskChecked = false;
+            for (int row = 0; row < node->ChildCount(); ++row)
+                anyTaskChecked = anyTaskChecked || node->Child(row)->Checked();
+            if (!checked || !anyTaskChecked) {
+                for (int row = 0; row < node->ChildCount(); ++row)
+                    node->Child(row)->SetChecked(checked);
+            }
+        }
+        validationSize_ += checked ? CheckedProjectBytes : -CheckedProjectBytes;
+        root->SetGrayed(true);
+        break;
+    }
+    case 3:
+        if (node->Checked()) {
+            node->Parent()->SetChecked(true);
+            validationSize_ += CheckedTaskBytes;
+        } else {
+            validationSize_ -= CheckedTaskBytes;
+        }
+        root->SetGrayed(true);
+        break;
+    default:
+        break;
+    }
+}

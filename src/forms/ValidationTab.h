@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SelectionTab.h"
+#include "TreeFunctions.h"
+
+#include <QDate>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// The "Validation" tab of the selection dialog: the clients with their open projects and tasks
+// that the handheld offers for time entry, filled automatically from the employee's
+// appointments, projects and tasks or from the client lookup, with the size estimate of what
+// is checked.
+class TValidationTab : public TSelectionTab {
+    Q_OBJECT
+public:
+    // The local clock's date, for the Auto Select date range.
+    using TClock = std::function<QDate()>;
+
+    // The tab's controls in the dialog's form.
+    struct TControls {
+        TfcTreeView& tvValidation;
+        QPushButton& btnValidationAutoSelect;
+        QPushButton& btnValidationSelectClients;
+        QPushButton& btnValidationRemove;
+        QLabel& lblValidationSize;
+    };
+
+    TValidationTab(TCorvaModule& module, TControls controls, TClock clock);
+
+    int ValidationSize() const { return validationSize_; }
+    // While busy, the tree's toggle handler does nothing.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy) { busy_ = busy; }
+
+    // Brings the tree as the stored selection left it into shape: the root's check box and
+    // state, the order, the root selected and open, and the estimate.
+    void ShowLoadedSelection();
+    void CalcValidationSize();
+
+private:
+    void ShowValidationSize();
+    void UpdateValidationRootState(bool recount);
+
+    void btnValidationAutoSelectClick();
+    void btnValidationSelectClientsClick();
+    void btnValidationRemoveClick();
+    void tvValidationChange(TCheckTreeNode* node);
+    void tvValidationToggleCheckbox(TCheckTreeNode* node);
+    void AddAutoSelectRows(const QString& statement);
+
+    const TControls ui;
+    const TClock clock_;
+    int validationSize_ = 0;
+    TCheckCounts validationCounts_;
+    bool busy_ = false;
+    // Nesting of the toggle handler: the size label is written once the outermost call has run
+    // its whole cascade.
+    int validationToggleDepth_ = 0;
+};
