@@ -14,13 +14,13 @@ TfrmClientLookup::TfrmClientLookup(QWidget* parent)
     FormCreate({.Find = ui->txtFindClient,
                 .Grid = ui->dbgClients,
                 .OK = ui->btnOK,
-                .Cancel = ui->btnCancel},
+                .Cancel = ui->btnCancel,
+                .ByName = ui->rbByName,
+                .ByID = ui->rbByID},
                {{.FieldName = QStringLiteral("ClientID"), .Width = 15, .WidthInCharacters = true},
                 {.FieldName = QStringLiteral("Engagement"), .Width = 8, .WidthInCharacters = true},
                 {.FieldName = QStringLiteral("Name"), .Width = 43, .WidthInCharacters = true}},
-               TLookupOrder{.ByName = ui->rbByName,
-                            .ByID = ui->rbByID,
-                            .NameIndex = QStringLiteral("BYNAME"),
+               TLookupOrder{.NameIndex = QStringLiteral("BYNAME"),
                             .IDIndex = QStringLiteral("PRIMARY"),
                             .Flag = &TPreferences::ClientLookupByName});
 }

@@ -3,9 +3,7 @@
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "RangeEdit.h"
-#include "formEmployeeLookup.h"
-#include "formGroupLookup.h"
-#include "formOfficeLookup.h"
+#include "formKeyLookup.h"
 #include "ui_formContactSelect.h"
 
 namespace {
@@ -14,11 +12,10 @@ constexpr int ContactSelectHelpContext = 300;
 
 // Shows a lookup of one ID; on OK the ID becomes the edit's text. An error is discarded, and the
 // result still says whether the user had pressed OK.
-template <class TLookup>
-bool LookupInto(QLineEdit& edit) {
+bool LookupInto(const TKeyLookupKind& kind, QLineEdit& edit) {
     bool accepted = false;
     Discarding([&] {
-        TLookup lookup;
+        TfrmKeyLookup lookup(kind);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         accepted = true;
@@ -93,15 +90,15 @@ void TfrmContactSelect::DisableRanges() {
 }
 
 bool TfrmContactSelect::LookupEmployee(QLineEdit& edit) {
-    return LookupInto<TfrmEmployeeLookup>(edit);
+    return LookupInto(EmployeeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupOffice(QLineEdit& edit) {
-    return LookupInto<TfrmOfficeLookup>(edit);
+    return LookupInto(OfficeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupGroup(QLineEdit& edit) {
-    return LookupInto<TfrmGroupLookup>(edit);
+    return LookupInto(GroupLookup, edit);
 }
 
 void TfrmContactSelect::StartButtonClick(const TRangeRow& row) {
