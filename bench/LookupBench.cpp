@@ -13,10 +13,9 @@ namespace {
 
 void OpenClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
-    const TPublishedModule published(*module);
     int rows = 0;
     for (auto _ : state) {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(*module);
         lookup.show();
         const QPixmap firstPaint = lookup.grab();
         benchmark::DoNotOptimize(firstPaint.cacheKey());
@@ -48,8 +47,7 @@ QString MiddleKey(TAdsTable& clients) {
 // Each iteration types one letter and deletes it again: two searches.
 void FindInClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
-    const TPublishedModule published(*module);
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(*module);
     lookup.show();
     auto* find = lookup.findChild<QLineEdit*>(QStringLiteral("txtFindClient"));
     find->setText(MiddleKey(module->tblClients));

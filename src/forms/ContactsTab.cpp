@@ -91,7 +91,7 @@ void TContactsTab::btnContactsAutoSelectClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmContactSelect criteria;
+        TfrmContactSelect criteria(module_);
         if (ExecModal(criteria) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;
@@ -131,7 +131,7 @@ void TContactsTab::btnContactsSelectClientClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(module_);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;

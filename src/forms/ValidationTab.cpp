@@ -168,7 +168,7 @@ void TValidationTab::btnValidationSelectClientsClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmClientLookup lookup(ui.tvValidation.window());
+        TfrmClientLookup lookup(module_, ui.tvValidation.window());
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         const QScopedValueRollback busy(busy_, true);

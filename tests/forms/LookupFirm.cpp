@@ -43,7 +43,6 @@ TLookupFirm::TLookupFirm() {
     firm_.Db.AddGroup({QStringLiteral("G1"), QStringLiteral("Tax")});
     firm_.Db.AddGroup({QStringLiteral("G3"), QStringLiteral("Consulting")});
     module_ = std::make_unique<TConnectedModule>(firm_.Folder());
-    published_ = std::make_unique<TPublishedModule>(**module_);
 }
 
 TLookupFirm::~TLookupFirm() = default;

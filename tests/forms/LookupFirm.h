@@ -8,8 +8,8 @@
 #include <memory>
 
 // A firm with a few clients (one of them dropped, several with quotes, wildcards, brackets and
-// non-ASCII letters in their names), staff, offices and groups, connected and published as
-// CorvaModule, with the preferences file in a local data folder of its own.
+// non-ASCII letters in their names), staff, offices and groups, connected, with the preferences
+// file in a local data folder of its own.
 class TLookupFirm {
 public:
     TLookupFirm();
@@ -23,7 +23,6 @@ private:
     QTemporaryDir local_;
     TTempFirm firm_;
     std::unique_ptr<TConnectedModule> module_;
-    std::unique_ptr<TPublishedModule> published_;
 };
 
 // The value of a field of the table's current row.

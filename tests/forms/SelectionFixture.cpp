@@ -16,7 +16,6 @@ void SelectionFixture::SetUp() {
 }
 
 void SelectionFixture::TearDown() {
-    published.reset();
     xml.reset();
     module.reset();
     WriteTestSettings({});
@@ -25,7 +24,6 @@ void SelectionFixture::TearDown() {
 std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
-    published.emplace(**module);
     return std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
 }
 

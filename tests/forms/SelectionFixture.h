@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 // A tree as lines in pre-order: indented two blanks a level, "[x] " checked, "[ ] " unchecked,
 // "[-] " grey where a box is shown, then the node's label (its Text, or another of its strings).
@@ -28,8 +27,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The dialog as the call creates it, with the data module published for the lookups that it
-    // opens: its creation loads the stored selection. The clock gives the date of today.
+    // The dialog as the call creates it: its creation loads the stored selection. The clock
+    // gives the date of today.
     std::unique_ptr<TfrmSelection> Open(TValidationTab::TClock clock = QDate::currentDate);
     // Saves a selection for the user: the clients with the given checked projects, the
     // contact clients with every entry checked.
@@ -52,5 +51,4 @@ protected:
     TTempFirm firm;
     std::unique_ptr<TConnectedModule> module;
     std::unique_ptr<TXmlModule> xml;
-    std::optional<TPublishedModule> published;
 };

@@ -46,11 +46,3 @@ TConnectedModule::TConnectedModule(const QString& firmFolder)
 }
 
 TConnectedModule::~TConnectedModule() = default;
-
-TPublishedModule::TPublishedModule(TCorvaModule& module) {
-    CorvaModule = &module;
-}
-
-TPublishedModule::~TPublishedModule() {
-    CorvaModule = nullptr;
-}

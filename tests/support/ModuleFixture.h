@@ -52,13 +52,3 @@ public:
 private:
     std::unique_ptr<TCorvaModule> module_;
 };
-
-// A data module published as CorvaModule while this lives, as the call publishes it: the lookups
-// reach the call's tables and preferences through it.
-class TPublishedModule {
-public:
-    explicit TPublishedModule(TCorvaModule& module);
-    ~TPublishedModule();
-    TPublishedModule(const TPublishedModule&) = delete;
-    TPublishedModule& operator=(const TPublishedModule&) = delete;
-};
