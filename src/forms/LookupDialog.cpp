@@ -2,7 +2,6 @@
 
 #include "HandlerGuard.h"
 #include "UpperCaseEntry.h"
-#include "dmLedgrove.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +9,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
-TLookupDialog::TLookupDialog(TAdsTable& table, QWidget* parent)
-    : TFixedDialog(parent), table_(table) {}
+TLookupDialog::TLookupDialog(TAdsTable& table, TPreferences& preferences, QWidget* parent)
+    : TFixedDialog(parent), table_(table), preferences_(preferences) {}
 
 TLookupDialog::~TLookupDialog() {
     table_.Close();
@@ -54,14 +53,13 @@ void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLoo
 void TLookupDialog::PrepareTableForShow() {
     if (!order_)
         return;
-    table_.SetIndexName(CorvaModule->Preferences.get()->*order_->Flag == 1 ? order_->NameIndex
-                                                                           : order_->IDIndex);
+    table_.SetIndexName(preferences_.*order_->Flag == 1 ? order_->NameIndex : order_->IDIndex);
 }
 
 void TLookupDialog::FormShow() {
     if (!order_)
         return;
-    const bool byName = CorvaModule->Preferences.get()->*order_->Flag == 1;
+    const bool byName = preferences_.*order_->Flag == 1;
     QRadioButton* button = byName ? controls_.ByName : controls_.ByID;
     if (!button->isChecked()) {
         // Checking a button runs its click handler; an error in it ends the showing.
@@ -77,13 +75,13 @@ void TLookupDialog::FormShow() {
 }
 
 void TLookupDialog::rbByNameClick() {
-    CorvaModule->Preferences.get()->*order_->Flag = 1;
+    preferences_.*order_->Flag = 1;
     SetFindUpperCase(false);
     SetTableIndex(order_->NameIndex);
 }
 
 void TLookupDialog::rbByIDClick() {
-    CorvaModule->Preferences.get()->*order_->Flag = 0;
+    preferences_.*order_->Flag = 0;
     SetFindUpperCase(true);
     SetTableIndex(order_->IDIndex);
 }

@@ -41,7 +41,8 @@ protected:
         QRadioButton* ByID = nullptr;
     };
 
-    TLookupDialog(TAdsTable& table, QWidget* parent);
+    // The order chosen is kept in the preferences.
+    TLookupDialog(TAdsTable& table, TPreferences& preferences, QWidget* parent);
 
     // After the form's controls are set up: binds them and opens the table (FormCreate). An error
     // opening it is shown; the dialog is created all the same.
@@ -74,6 +75,7 @@ private:
     void rbByIDClick();
 
     TAdsTable& table_;
+    TPreferences& preferences_;
     TLookupControls controls_;
     std::optional<TLookupOrder> order_;
     bool showBegun_ = false;

@@ -4,8 +4,9 @@
 #include "dmLedgrove.h"
 #include "ui_formClientLookup.h"
 
-TfrmClientLookup::TfrmClientLookup(QWidget* parent)
-    : TLookupDialog(CorvaModule->tblClients, parent), ui(std::make_unique<Ui::frmClientLookup>()) {
+TfrmClientLookup::TfrmClientLookup(TCorvaModule& module, QWidget* parent)
+    : TLookupDialog(module.tblClients, *module.Preferences, parent),
+      ui(std::make_unique<Ui::frmClientLookup>()) {
     ui->setupUi(this);
     ui->dbgClients->AllowSeveralRows();
     ui->dbgClients->SetRowIndicator(true);

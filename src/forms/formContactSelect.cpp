@@ -12,10 +12,10 @@ constexpr int ContactSelectHelpContext = 300;
 
 // Shows a lookup of one ID; on OK the ID becomes the edit's text. An error is discarded, and the
 // result still says whether the user had pressed OK.
-bool LookupInto(const TKeyLookupKind& kind, QLineEdit& edit) {
+bool LookupInto(TCorvaModule& module, const TKeyLookupKind& kind, QLineEdit& edit) {
     bool accepted = false;
     Discarding([&] {
-        TfrmKeyLookup lookup(kind);
+        TfrmKeyLookup lookup(module, kind);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         accepted = true;
@@ -26,9 +26,9 @@ bool LookupInto(const TKeyLookupKind& kind, QLineEdit& edit) {
 
 } // namespace
 
-TfrmContactSelect::TfrmContactSelect(QWidget* parent)
+TfrmContactSelect::TfrmContactSelect(TCorvaModule& module, QWidget* parent)
     : THelpedDialog(ContactSelectHelpContext, parent),
-      ui(std::make_unique<Ui::TfrmContactSelect>()) {
+      ui(std::make_unique<Ui::TfrmContactSelect>()), module_(module) {
     ui->setupUi(this);
     FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
 
@@ -90,15 +90,15 @@ void TfrmContactSelect::DisableRanges() {
 }
 
 bool TfrmContactSelect::LookupEmployee(QLineEdit& edit) {
-    return LookupInto(EmployeeLookup, edit);
+    return LookupInto(module_, EmployeeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupOffice(QLineEdit& edit) {
-    return LookupInto(OfficeLookup, edit);
+    return LookupInto(module_, OfficeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupGroup(QLineEdit& edit) {
-    return LookupInto(GroupLookup, edit);
+    return LookupInto(module_, GroupLookup, edit);
 }
 
 void TfrmContactSelect::StartButtonClick(const TRangeRow& row) {

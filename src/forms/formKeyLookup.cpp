@@ -43,9 +43,9 @@ const TKeyLookupKind GroupLookup{
                           .Flag = &TPreferences::GroupLookupByName},
 };
 
-TfrmKeyLookup::TfrmKeyLookup(const TKeyLookupKind& kind, QWidget* parent)
-    : TLookupDialog(CorvaModule->*kind.Table, parent), ui(std::make_unique<Ui::frmKeyLookup>()),
-      keyField_(kind.KeyField) {
+TfrmKeyLookup::TfrmKeyLookup(TCorvaModule& module, const TKeyLookupKind& kind, QWidget* parent)
+    : TLookupDialog(module.*kind.Table, *module.Preferences, parent),
+      ui(std::make_unique<Ui::frmKeyLookup>()), keyField_(kind.KeyField) {
     ui->setupUi(this);
     ShowKind(kind);
     if (kind.RowLines)

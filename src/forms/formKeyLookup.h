@@ -41,7 +41,7 @@ extern const TKeyLookupKind GroupLookup;
 class TfrmKeyLookup : public TLookupDialog {
     Q_OBJECT
 public:
-    explicit TfrmKeyLookup(const TKeyLookupKind& kind, QWidget* parent = nullptr);
+    TfrmKeyLookup(TCorvaModule& module, const TKeyLookupKind& kind, QWidget* parent = nullptr);
     ~TfrmKeyLookup() override;
 
     // After OK: the key of the table's current row; empty when the list is empty.

@@ -58,7 +58,7 @@ protected:
 } // namespace
 
 TEST_F(ClientLookup, ShowsItsControlsAndOpensInNameOrderWithDroppedClientsHidden) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Client Lookup"));
     EXPECT_EQ(Child<QLabel>(lookup, "lblFind").text(), QStringLiteral("&Find Client:"));
@@ -88,7 +88,7 @@ TEST_F(ClientLookup, ShowsItsControlsAndOpensInNameOrderWithDroppedClientsHidden
 }
 
 TEST_F(ClientLookup, FindBoxMovesToTheNearestKeyInEitherOrder) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     auto& find = Child<QLineEdit>(lookup, "txtFindClient");
     TLookupGrid& grid = GridOf(lookup);
@@ -139,7 +139,7 @@ TEST_F(ClientLookup, FindTextIsComparedAsItself) {
                            {"[x", "I900"},  {"Ær", "J000"}, {"a'; drop table client; --", "H800"}};
     for (const TCase& c : cases) {
         TModalAnswerer answerer;
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         QTest::keyClicks(&Child(lookup, "txtFindClient"), QString::fromUtf8(c.Typed));
         EXPECT_EQ(Current(clients, "ClientID"), QString::fromLatin1(c.ClientID)) << c.Typed;
@@ -149,7 +149,7 @@ TEST_F(ClientLookup, FindTextIsComparedAsItself) {
 
 TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
     {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
         EXPECT_EQ(firm.Module().Preferences->ClientLookupByName, 0);
@@ -161,7 +161,7 @@ TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x00\x01\x01", 3));
 
-    TfrmClientLookup again;
+    TfrmClientLookup again(firm.Module());
     again.show();
     EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
@@ -171,7 +171,7 @@ TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
 
 TEST_F(ClientLookup, StoredFlagOtherThanOneOpensInIDOrder) {
     firm.Module().Preferences->ClientLookupByName = 2;
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     EXPECT_TRUE(Child<QRadioButton>(lookup, "rbByID").isChecked());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
@@ -181,7 +181,7 @@ TEST_F(ClientLookup, StoredFlagOtherThanOneOpensInIDOrder) {
 
 TEST_F(ClientLookup, DroppedFilterStaysOnTheTableForLaterReaders) {
     {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         const int active = clients.RecordCount();
         QTest::mouseClick(&Child(lookup, "cbExcludeDropped"), Qt::LeftButton);
@@ -197,21 +197,21 @@ TEST_F(ClientLookup, DroppedFilterStaysOnTheTableForLaterReaders) {
     clients.Close();
 
     // Every showing starts with dropped clients hidden again.
-    TfrmClientLookup again;
+    TfrmClientLookup again(firm.Module());
     again.show();
     EXPECT_TRUE(Child<QCheckBox>(again, "cbExcludeDropped").isChecked());
     EXPECT_EQ(RowWith(clients, "ClientID", QStringLiteral("C300")), -1);
 }
 
 TEST_F(ClientLookup, NeverShownLeavesTheTableAsItFoundIt) {
-    { TfrmClientLookup lookup; }
+    { TfrmClientLookup lookup(firm.Module()); }
     EXPECT_FALSE(clients.Active());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
     EXPECT_FALSE(clients.Filtered());
 }
 
 TEST_F(ClientLookup, OKWithoutAClickedRowReturnsNone) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     QTest::keyClicks(&Child(lookup, "txtFindClient"), QStringLiteral("ev"));
     EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
@@ -221,7 +221,7 @@ TEST_F(ClientLookup, OKWithoutAClickedRowReturnsNone) {
 }
 
 TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     auto rowOf = [&](const char* id) {
@@ -275,7 +275,7 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
 }
 
 TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     grid.setFocus();
@@ -315,7 +315,7 @@ TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {
 }
 
 TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     grid.setFocus();
@@ -337,7 +337,7 @@ TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
     QStringList expected;
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     const TModalAnswerer answerer({}, [&](QDialog&) {
         TLookupGrid& grid = GridOf(lookup);
         for (const char* id : {"J000", "B200", "D400"}) {
@@ -418,18 +418,18 @@ TEST_F(ClientLookup, KeysAndWindowRulesOfEveryLookup) {
     const TKeyLookupKind* const oneKeyLookups[] = {&EmployeeLookup, &OfficeLookup, &GroupLookup};
     for (void (*expect)(TLookupDialog&) : {ExpectKeysOfTheFamily, ExpectWindowRules}) {
         {
-            TfrmClientLookup lookup;
+            TfrmClientLookup lookup(firm.Module());
             expect(lookup);
         }
         for (const TKeyLookupKind* kind : oneKeyLookups) {
-            TfrmKeyLookup lookup(*kind);
+            TfrmKeyLookup lookup(firm.Module(), *kind);
             expect(lookup);
         }
     }
 }
 
 TEST_F(ClientLookup, TabOrderFollowsTheForm) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     QStringList order;
     QWidget* at = lookup.focusWidget();
@@ -448,7 +448,7 @@ TEST_F(ClientLookup, TabOrderFollowsTheForm) {
 TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
     clients.SetTableName(QStringLiteral("NOSUCHTABLE"));
     TModalAnswerer answerer(PressOK);
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_FALSE(answerer.Texts().at(0).isEmpty());
     // Showing then fails too: the lookup ends with Cancel and no further message.
@@ -487,7 +487,7 @@ protected:
 
 TEST_P(OneRowLookup, ShowsItsOwnNamesAndTheOrdersOnlyWhereItOffersThem) {
     const TOneRowCase& c = GetParam();
-    TfrmKeyLookup lookup(*c.Kind);
+    TfrmKeyLookup lookup(firm.Module(), *c.Kind);
     lookup.show();
     EXPECT_EQ(lookup.objectName(), QString::fromLatin1(c.FormName));
     EXPECT_EQ(lookup.windowTitle(), QString::fromLatin1(c.Caption));
@@ -521,7 +521,7 @@ TEST_P(OneRowLookup, ShowsItsOwnNamesAndTheOrdersOnlyWhereItOffersThem) {
 
 TEST_P(OneRowLookup, FindsSelectsTheCurrentRowAndEndsWithOKOnDoubleClick) {
     const TOneRowCase& c = GetParam();
-    auto lookup = std::make_unique<TfrmKeyLookup>(*c.Kind);
+    auto lookup = std::make_unique<TfrmKeyLookup>(firm.Module(), *c.Kind);
     lookup->show();
     TLookupGrid& grid = GridOf(*lookup);
     EXPECT_TRUE(grid.verticalHeader()->isHidden());
@@ -553,7 +553,7 @@ TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
     TLookupFirm firm;
     TAdsTable& staff = firm.Module().tblStaff;
     {
-        TfrmKeyLookup lookup(EmployeeLookup);
+        TfrmKeyLookup lookup(firm.Module(), EmployeeLookup);
         lookup.show();
         EXPECT_EQ(staff.IndexName(), QStringLiteral("BYNAME"));
         EXPECT_EQ(Current(staff, "LastName"), QStringLiteral("Adler"));
@@ -565,7 +565,7 @@ TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
     }
     EXPECT_EQ(firm.Module().Preferences->EmployeeLookupByName, 0);
     EXPECT_EQ(staff.IndexName(), QStringLiteral("EMPID"));
-    TfrmKeyLookup again(EmployeeLookup);
+    TfrmKeyLookup again(firm.Module(), EmployeeLookup);
     again.show();
     EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
     const TLookupGrid& grid = GridOf(again);
@@ -576,7 +576,7 @@ TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
 TEST(GroupLookup, OrdersByNameOrGroupID) {
     TLookupFirm firm;
     firm.Module().Preferences->GroupLookupByName = 0;
-    TfrmKeyLookup lookup(GroupLookup);
+    TfrmKeyLookup lookup(firm.Module(), GroupLookup);
     lookup.show();
     EXPECT_EQ(firm.Module().tblGroup.IndexName(), QStringLiteral("PRIMARY"));
     EXPECT_EQ(lookup.SelectedID(), QStringLiteral("G1"));
@@ -587,7 +587,7 @@ TEST(GroupLookup, OrdersByNameOrGroupID) {
 
 TEST(OfficeLookup, SearchesOfficeIDsInUpperCaseAndDrawsRowLines) {
     TLookupFirm firm;
-    TfrmKeyLookup lookup(OfficeLookup);
+    TfrmKeyLookup lookup(firm.Module(), OfficeLookup);
     lookup.show();
     EXPECT_FALSE(lookup.findChild<QRadioButton*>());
     auto& find = Child<QLineEdit>(lookup, "txtFind");
@@ -601,7 +601,7 @@ TEST(OfficeLookup, SearchesOfficeIDsInUpperCaseAndDrawsRowLines) {
 TEST(OneRowLookups, OKOnAnEmptyListGivesAnEmptyID) {
     TLookupFirm firm;
     firm.Db().Exec(QStringLiteral("DELETE FROM \"GROUP\""));
-    TfrmKeyLookup lookup(GroupLookup);
+    TfrmKeyLookup lookup(firm.Module(), GroupLookup);
     lookup.show();
     QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
     EXPECT_EQ(lookup.result(), QDialog::Accepted);
@@ -612,8 +612,8 @@ namespace {
 
 // Whether a line is drawn under a row that is neither current nor selected: the pixel on its
 // last line against one inside it, in the blank end of the last column.
-bool DrawsRowLines(const TKeyLookupKind& kind) {
-    TfrmKeyLookup lookup(kind);
+bool DrawsRowLines(TCorvaModule& module, const TKeyLookupKind& kind) {
+    TfrmKeyLookup lookup(module, kind);
     lookup.show();
     const TLookupGrid& grid = GridOf(lookup);
     const QRect row = grid.visualRect(grid.model()->index(1, grid.model()->columnCount() - 1));
@@ -626,7 +626,7 @@ bool DrawsRowLines(const TKeyLookupKind& kind) {
 
 TEST(OneRowLookups, OnlyTheOfficeGridDrawsRowLines) {
     TLookupFirm firm;
-    EXPECT_TRUE(DrawsRowLines(OfficeLookup));
-    EXPECT_FALSE(DrawsRowLines(EmployeeLookup));
-    EXPECT_FALSE(DrawsRowLines(GroupLookup));
+    EXPECT_TRUE(DrawsRowLines(firm.Module(), OfficeLookup));
+    EXPECT_FALSE(DrawsRowLines(firm.Module(), EmployeeLookup));
+    EXPECT_FALSE(DrawsRowLines(firm.Module(), GroupLookup));
 }
