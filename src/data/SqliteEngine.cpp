@@ -179,11 +179,7 @@ TKeyCollation CollationOf(const QString& name, const QString& index, const QStri
 
 TSqliteEngine::TSqliteEngine(const QString& path, bool readOnly, TReadingMonitor& monitor)
     : monitor_(monitor), connectionName_(NewConnectionName()) {
-    auto removeOnFailure = qScopeGuard([this] {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-    });
+    auto removeOnFailure = qScopeGuard([this] { RemoveConnection(); });
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     RequireSqliteFile(path);
     db_.setDatabaseName(path);
@@ -202,8 +198,12 @@ TSqliteEngine::TSqliteEngine(const QString& path, bool readOnly, TReadingMonitor
 }
 
 TSqliteEngine::~TSqliteEngine() {
+    RemoveConnection();
+}
+
+void TSqliteEngine::RemoveConnection() {
     db_.close();
-    // The driver lets go of the connection once no handle of it is left.
+    // Qt lets go of a connection only once no handle of it is left.
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
 }

@@ -38,6 +38,8 @@ public:
     void EndReadTransaction() override;
 
 private:
+    void RemoveConnection();
+
     TReadingMonitor& monitor_;
     QString connectionName_;
     QSqlDatabase db_;
