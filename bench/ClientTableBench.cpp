@@ -4,6 +4,7 @@
 #include "BenchFirm.h"
 #include "ModuleFixture.h"
 #include "PostgresEngine.h"
+#include "SqliteEngine.h"
 
 #include <QSqlQuery>
 
@@ -31,7 +32,7 @@ void ClientTableOpen(benchmark::State& state) {
 void ClientTableOpenFloor(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        QSqlQuery query(module->AdsConn.Database());
+        QSqlQuery query(dynamic_cast<TSqliteEngine&>(module->AdsConn.Engine()).Database());
         query.setForwardOnly(true);
         query.exec(QStringLiteral(
             "SELECT rowid, ClientID, Engagement, NameSort, Name1, Name2 FROM CLIENT WHERE "
@@ -52,7 +53,7 @@ void ServerClientTableOpen(benchmark::State& state) {
 void ServerClientTableOpenFloor(benchmark::State& state) {
     const TConnectedModule module(
         BenchFirmFolder(static_cast<int>(state.range(0)), TFirmEngine::Server));
-    TPostgresServer& server = *module->AdsConn.Server();
+    auto& server = dynamic_cast<TPostgresEngine&>(module->AdsConn.Engine());
     const QString sql = QStringLiteral(
         "SELECT ROW(\"clientid\", \"engagement\")::text, \"clientid\", \"engagement\", "
         "\"namesort\", \"name1\", \"name2\" FROM \"client\" WHERE \"droppeddate\" IS NULL "

@@ -1,39 +1,26 @@
 #include "AdsConnection.h"
 
 #include "AdsDataSet.h"
-#include "EngineError.h"
 #include "Exception.h"
 #include "PostgresEngine.h"
 #include "SqliteEngine.h"
 
 #include <QDir>
-#include <QSqlError>
 
-#include <atomic>
-
-namespace {
-
-QString NewConnectionName() {
-    static std::atomic<unsigned> counter{0};
-    return QStringLiteral("pdaselect-%1").arg(++counter);
-}
-
-} // namespace
-
-TAdsConnection::TAdsConnection() : connectionName_(NewConnectionName()) {}
+TAdsConnection::TAdsConnection() = default;
 
 TAdsConnection::~TAdsConnection() {
     Drop();
 }
 
 void TAdsConnection::SetConnectPath(const QString& path) {
-    if (connected_)
+    if (IsConnected())
         throw EDatabaseError(QStringLiteral("The connection path cannot change while connected."));
     connectPath_ = path;
 }
 
 void TAdsConnection::SetIsConnected(bool connected) {
-    if (connected == connected_)
+    if (connected == IsConnected())
         return;
     reading_.RequireIdle();
     if (connected)
@@ -57,59 +44,34 @@ QString TAdsConnection::DatabaseFolderOf(const QString& connectPath) {
     return connectPath.left(cut);
 }
 
-QSqlDatabase TAdsConnection::Database() const {
-    if (!connected_)
+TEngine& TAdsConnection::Engine() const {
+    if (!engine_)
         throw EDatabaseError(QStringLiteral("The firm database is not connected."));
-    if (server_)
-        throw EDatabaseError(QStringLiteral("The firm database is on a server."));
-    return QSqlDatabase::database(connectionName_, false);
+    return *engine_;
 }
 
 void TAdsConnection::Open() {
-    if (const std::optional<QString> uri = ReadServerPointer(connectPath_)) {
-        server_ = std::make_unique<TPostgresServer>(*uri, Username, Password, reading_);
-        connected_ = true;
-        return;
-    }
-    try {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        OpenSqliteDatabase(db, connectPath_, ReadOnly);
-    } catch (const EDatabaseError&) {
-        QSqlDatabase::database(connectionName_, false).close();
-        QSqlDatabase::removeDatabase(connectionName_);
-        throw;
-    }
-    connected_ = true;
+    if (const std::optional<QString> uri = ReadServerPointer(connectPath_))
+        engine_ = std::make_unique<TPostgresEngine>(*uri, Username, Password, reading_);
+    else
+        engine_ = std::make_unique<TSqliteEngine>(connectPath_, ReadOnly, reading_);
 }
 
 void TAdsConnection::Drop() {
     readTransactionDepth_ = 0;
-    if (server_) {
-        for (TAdsDataSet* dataSet : dataSets_)
-            dataSet->ReleaseStatements();
-        server_.reset();
-        connected_ = false;
+    if (!engine_)
         return;
-    }
-    if (!QSqlDatabase::contains(connectionName_))
-        return;
+    // The datasets' statements live on the engine.
     for (TAdsDataSet* dataSet : dataSets_)
         dataSet->ReleaseStatements();
-    QSqlDatabase::database(connectionName_, false).close();
-    QSqlDatabase::removeDatabase(connectionName_);
-    connected_ = false;
+    engine_.reset();
 }
 
 TReadTransaction::TReadTransaction(TAdsConnection& connection) {
     if (!connection.IsConnected())
         return;
-    if (connection.readTransactionDepth_ == 0 && connection.Server()) {
-        connection.Server()->BeginReadTransaction();
-    } else if (connection.readTransactionDepth_ == 0) {
-        QSqlDatabase db = connection.Database();
-        if (!db.transaction())
-            throw EDatabaseError(EngineMessage(db.lastError()));
-    }
+    if (connection.readTransactionDepth_ == 0)
+        connection.engine_->BeginReadTransaction();
     ++connection.readTransactionDepth_;
     connection_ = &connection;
 }
@@ -120,12 +82,5 @@ TReadTransaction::~TReadTransaction() {
         return;
     if (--connection_->readTransactionDepth_ > 0)
         return;
-    if (TPostgresServer* server = connection_->Server()) {
-        server->EndReadTransaction();
-        return;
-    }
-    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
-    QSqlDatabase db = connection_->Database();
-    if (!db.commit())
-        db.rollback();
+    connection_->engine_->EndReadTransaction();
 }

@@ -3,14 +3,13 @@
 #include "ReadingStep.h"
 
 #include <QFlags>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
 class TAdsDataSet;
-class TPostgresServer;
+class TEngine;
 
 enum class TAdsServerType { stREMOTE = 0x1, stLOCAL = 0x2 };
 Q_DECLARE_FLAGS(TAdsServerTypes, TAdsServerType)
@@ -38,7 +37,7 @@ public:
     // Throws EDatabaseError while connected.
     void SetConnectPath(const QString& path);
 
-    bool IsConnected() const { return connected_; }
+    bool IsConnected() const { return engine_ != nullptr; }
     // Connecting opens the data dictionary or throws EDatabaseError with the engine's message.
     void SetIsConnected(bool connected);
 
@@ -46,13 +45,11 @@ public:
     QString DatabaseFolder() const { return DatabaseFolderOf(connectPath_); }
     static QString DatabaseFolderOf(const QString& connectPath);
 
-    // The embedded engine's handle, for the connection's queries and tables.
-    QSqlDatabase Database() const;
+    // The engine that holds the firm's data, for the connection's queries and tables. Throws
+    // EDatabaseError while disconnected.
+    TEngine& Engine() const;
     // The limit, cancel and observer of every statement on this connection.
     TReadingMonitor& Reading() { return reading_; }
-
-    // The server's session; nullptr on the embedded engine or while disconnected.
-    TPostgresServer* Server() const { return server_.get(); }
 
 private:
     friend class TAdsDataSet;
@@ -62,11 +59,10 @@ private:
     friend class TReadTransaction;
 
     TReadingMonitor reading_;
-    QString connectionName_;
     QString connectPath_;
-    bool connected_ = false;
     int readTransactionDepth_ = 0;
-    std::unique_ptr<TPostgresServer> server_;
+    // Set while connected; the engine reads under reading_.
+    std::unique_ptr<TEngine> engine_;
     std::vector<TAdsDataSet*> dataSets_;
 };
 

@@ -1,13 +1,8 @@
 #include "AdsQuery.h"
 
 #include "AdsConnection.h"
-#include "EngineStatement.h"
+#include "Engine.h"
 #include "Exception.h"
-#include "PostgresEngine.h"
-#include "SqliteWait.h"
-
-#include <QScopeGuard>
-#include <QSqlRecord>
 
 TAdsQuery::TAdsQuery(TAdsConnection& connection) : TAdsDataSet(connection) {}
 
@@ -31,53 +26,13 @@ TParam& TAdsQuery::ParamByName(const QString& name) {
 void TAdsQuery::Open() {
     if (active_)
         return;
-    if (Connection().Server()) {
-        ReadFromServer();
-        return;
-    }
-    if (!prepared_) {
-        prepared_.emplace(PrepareStatement(Connection().Database(), statement_.Text));
-        columns_.clear();
-    }
-    for (size_t i = 0; i < statement_.Placeholders.size(); ++i)
-        prepared_->bindValue(static_cast<int>(i),
-                             params_[static_cast<size_t>(statement_.Placeholders[i])].AsString);
-    const auto release = qScopeGuard([this] { prepared_->finish(); });
-    const TSqliteWait wait(Connection().Database(), Connection().Reading());
-    values_.clear();
-    rowCount_ = 0;
-    try {
-        ExecStatement(*prepared_);
-        if (columns_.isEmpty()) {
-            const QSqlRecord record = prepared_->record();
-            for (int i = 0; i < record.count(); ++i)
-                columns_.append(record.fieldName(i));
-        }
-        const int columnCount = static_cast<int>(columns_.size());
-        ReadEveryRow(*prepared_, [&] {
-            for (int i = 0; i < columnCount; ++i)
-                values_.push_back(prepared_->value(i));
-            ++rowCount_;
-        });
-    } catch (const EDatabaseError&) {
-        values_.clear();
-        rowCount_ = 0;
-        wait.ThrowIfInterrupted();
-        throw;
-    }
-    row_ = 0;
-    active_ = true;
-}
-
-void TAdsQuery::ReadFromServer() {
-    if (!onServer_)
-        onServer_ =
-            std::make_unique<TPostgresStatement>(*Connection().Server(), statement_.NumberedText);
+    if (!prepared_)
+        prepared_ = Connection().Engine().Prepare(statement_);
     std::vector<QString> params;
     params.reserve(params_.size());
     for (const TParam& param : params_)
         params.push_back(param.AsString);
-    TEngineRows rows = onServer_->Run(params);
+    TEngineRows rows = prepared_->Run(params);
     columns_ = std::move(rows.Columns);
     values_ = std::move(rows.Values);
     rowCount_ = rows.RowCount;
@@ -127,6 +82,5 @@ TField TAdsQuery::FieldByName(const QString& name) const {
 void TAdsQuery::ReleaseStatements() {
     Close();
     prepared_.reset();
-    onServer_.reset();
     columns_.clear();
 }

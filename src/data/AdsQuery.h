@@ -3,17 +3,15 @@
 #include "AdsDataSet.h"
 #include "NamedParameters.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
-class TPostgresStatement;
+class TEngineStatement;
 
 struct TParam {
     QString AsString;
@@ -56,13 +54,11 @@ public:
 private:
     void ReleaseStatements() override;
     int ColumnIndex(const QString& name) const;
-    void ReadFromServer();
 
     QStringList sql_;
     TPositionalStatement statement_;
     std::vector<TParam> params_;
-    std::optional<QSqlQuery> prepared_;
-    std::unique_ptr<TPostgresStatement> onServer_;
+    std::unique_ptr<TEngineStatement> prepared_;
     // The open result: row r's column c at values_[r * columns_.size() + c].
     QStringList columns_;
     std::vector<QVariant> values_;

@@ -1,38 +1,26 @@
 #include "AdsTable.h"
 
 #include "AdsConnection.h"
-#include "EngineStatement.h"
+#include "Engine.h"
 #include "Exception.h"
-#include "PostgresEngine.h"
-#include "SqliteWait.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSqlRecord>
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>
 
 #include <algorithm>
 
-// How one engine names things in a table's statement.
-struct TStatementNames {
-    QString (*Quoted)(const QString&);
-    // Selected first: what names each row for its bookmark.
-    QString RowIdentity;
-    // Ordered by last, so that rows of equal keys keep one order.
-    QString LastOrderTerm;
-};
-
 namespace {
 
 // The filter language compares a field with NULL to test for an empty field.
-QString FilterCondition(const QString& expression, QString (*quoted)(const QString&)) {
+QString FilterCondition(const QString& expression, const TEngine& engine) {
     static const QRegularExpression isNull(QStringLiteral(R"(^\s*(\w+)\s*=\s*NULL\s*$)"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = isNull.match(expression);
     if (!match.hasMatch())
         throw EDatabaseError(QStringLiteral("Unsupported filter expression: %1").arg(expression));
-    return quoted(match.captured(1)) + QLatin1String(" IS NULL");
+    return engine.QuotedName(match.captured(1)) + QLatin1String(" IS NULL");
 }
 
 // At most `size` UTF-16 units of the text, never cutting through what a reader sees as one
@@ -117,25 +105,27 @@ void TAdsTable::SetCalcField(const QString& name, const QString& value) {
 }
 
 QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns,
-                                   const TStatementNames& names) const {
+                                   TEngine& engine) const {
+    // Selected first: what names each row for its bookmark.
+    const QString rowIdentity = engine.RowIdentity(tableName_);
     QStringList selected;
     for (const QString& field : fieldList_)
-        selected.append(names.Quoted(field));
+        selected.append(engine.QuotedName(field));
     // The index's fields are held for the searches, readable by name or not.
     if (!fieldList_.isEmpty())
         for (const TIndexColumn& column : indexColumns)
             if (!fieldList_.contains(column.Name, Qt::CaseInsensitive))
-                selected.append(names.Quoted(column.Name));
+                selected.append(engine.QuotedName(column.Name));
     QStringList conditions;
     if (filtered_ && !filter_.isEmpty())
-        conditions.append(FilterCondition(filter_, names.Quoted));
+        conditions.append(FilterCondition(filter_, engine));
     QStringList order;
     for (const TIndexColumn& column : indexColumns)
         order.append(column.OrderTerm);
-    order.append(names.LastOrderTerm);
-    return QLatin1String("SELECT ") + names.RowIdentity + QLatin1String(", ") +
+    order.append(engine.LastOrderTerm());
+    return QLatin1String("SELECT ") + rowIdentity + QLatin1String(", ") +
            (fieldList_.isEmpty() ? QStringLiteral("*") : selected.join(QLatin1String(", "))) +
-           QLatin1String(" FROM ") + names.Quoted(tableName_) +
+           QLatin1String(" FROM ") + engine.QuotedName(tableName_) +
            (conditions.isEmpty() ? QString() : QLatin1String(" WHERE ") + conditions.first()) +
            QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
 }
@@ -143,49 +133,20 @@ QString TAdsTable::SelectStatement(const std::vector<TIndexColumn>& indexColumns
 void TAdsTable::Open() {
     if (active_)
         return;
+    TEngine& engine = Connection().Engine();
     std::vector<TIndexColumn> indexColumns;
-    QStringList names;
-    std::vector<QVariant> values;
-    std::vector<qint64> rowIds;
-    if (TPostgresServer* server = Connection().Server()) {
-        if (!indexName_.isEmpty())
-            indexColumns = server->ReadIndexColumns(tableName_, indexName_);
-        const QString sql = SelectStatement(indexColumns, {&TPostgresServer::QuotedName,
-                                                           server->RowIdentity(tableName_),
-                                                           QStringLiteral("ctid")});
-        if (!onServer_ || onServerText_ != sql) {
-            onServer_.reset();
-            onServer_ = std::make_unique<TPostgresStatement>(*server, sql);
-            onServerText_ = sql;
-        }
-        TEngineRows rows = onServer_->RunNumberingRows(server->BookmarksOf(tableName_));
-        names = std::move(rows.Columns);
-        values = std::move(rows.Values);
-        rowIds = std::move(rows.Bookmarks);
-    } else {
-        const QSqlDatabase db = Connection().Database();
-        if (!indexName_.isEmpty())
-            indexColumns = ReadSqliteIndexColumns(db, tableName_, indexName_);
-        QSqlQuery query = PrepareStatement(
-            db, SelectStatement(indexColumns,
-                                {&QuotedIdentifier, SqliteRowIdColumn(), SqliteRowIdColumn()}));
-        const TSqliteWait wait(db, Connection().Reading());
-        try {
-            ExecStatement(query);
-            const QSqlRecord record = query.record();
-            for (int i = 1; i < record.count(); ++i)
-                names.append(record.fieldName(i));
-            const int stored = record.count() - 1;
-            ReadEveryRow(query, [&] {
-                rowIds.push_back(query.value(0).toLongLong());
-                for (int i = 1; i <= stored; ++i)
-                    values.push_back(query.value(i));
-            });
-        } catch (const EDatabaseError&) {
-            wait.ThrowIfInterrupted();
-            throw;
-        }
+    if (!indexName_.isEmpty())
+        indexColumns = engine.ReadIndexColumns(tableName_, indexName_);
+    const QString sql = SelectStatement(indexColumns, engine);
+    if (!prepared_ || preparedText_ != sql) {
+        prepared_.reset();
+        prepared_ = engine.PrepareTableRows(tableName_, sql);
+        preparedText_ = sql;
     }
+    TEngineRows rows = prepared_->Run({});
+    QStringList names = std::move(rows.Columns);
+    std::vector<QVariant> values = std::move(rows.Values);
+    std::vector<qint64> rowIds = std::move(rows.Bookmarks);
 
     // names holds the stored columns, without the row identity.
     const qsizetype stored = names.size();
@@ -251,8 +212,8 @@ void TAdsTable::Close() {
 
 void TAdsTable::ReleaseStatements() {
     Close();
-    onServer_.reset();
-    onServerText_.clear();
+    prepared_.reset();
+    preparedText_.clear();
 }
 
 void TAdsTable::RequireActive() const {

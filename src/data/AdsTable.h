@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AdsDataSet.h"
-#include "SqliteEngine.h"
+#include "EngineIndex.h"
 
 #include <QHash>
 #include <QStringList>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-class TPostgresStatement;
-struct TStatementNames;
+class TEngine;
+class TEngineStatement;
 
 // A row held for returning to it later (the row's identity in the engine).
 using TBookmark = qint64;
@@ -115,8 +115,7 @@ private:
     void RequireClosedOrReopen(const std::function<void()>& change);
     void RequireActive() const;
     void RequireRow(int row) const;
-    QString SelectStatement(const std::vector<TIndexColumn>& indexColumns,
-                            const TStatementNames& names) const;
+    QString SelectStatement(const std::vector<TIndexColumn>& indexColumns, TEngine& engine) const;
     void CalculateEveryRow();
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     qsizetype FieldIndex(const QString& name) const;
@@ -150,9 +149,9 @@ private:
     qsizetype position_ = 0;
     bool eof_ = true;
 
-    // The server's statement for the last opening, reused while its text stays.
-    std::unique_ptr<TPostgresStatement> onServer_;
-    QString onServerText_;
+    // The engine's statement for the last opening, reused while its text stays.
+    std::unique_ptr<TEngineStatement> prepared_;
+    QString preparedText_;
 
     std::vector<TAdsTableObserver*> observers_;
     int controlsDisabled_ = 0;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "EngineError.h"
-#include "Exception.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
 
 // An identifier quoted for SQL, so that keywords ("GROUP") and odd names can be used.
 inline QString QuotedIdentifier(const QString& identifier) {
@@ -14,28 +13,24 @@ inline QString QuotedIdentifier(const QString& identifier) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-// A forward-only statement; throws EDatabaseError with the engine's message when it does not
-// compile (a missing table or column among others).
-inline QSqlQuery PrepareStatement(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw EDatabaseError(EngineMessage(query.lastError()));
-    return query;
-}
+// A result read whole: row r's column c at Values[r * Columns.size() + c], each value as its
+// engine reads it, NULL as a null value.
+struct TEngineRows {
+    QStringList Columns;
+    std::vector<QVariant> Values;
+    qsizetype RowCount = 0;
+    // Each row's bookmark, when the result's first column named the rows (that column is then
+    // neither among Columns nor in Values).
+    std::vector<qint64> Bookmarks;
+};
 
-inline void ExecStatement(QSqlQuery& query) {
-    if (!query.exec())
-        throw EDatabaseError(EngineMessage(query.lastError()));
-}
-
-// Steps through the whole result, calling onRow on each row. The engine reports a failure to
-// read on (a damaged page, a busy or vanished file) as the end of the rows: that is thrown as
-// EDatabaseError with the engine's message, so that a result is never silently cut short.
-template <class OnRow>
-void ReadEveryRow(QSqlQuery& query, OnRow&& onRow) {
-    while (query.next())
-        onRow();
-    if (query.lastError().isValid())
-        throw EDatabaseError(EngineMessage(query.lastError()));
-}
+// A statement prepared on an engine, run again with new parameters until it goes.
+class TEngineStatement {
+public:
+    virtual ~TEngineStatement() = default;
+    // Runs the statement with its parameters as text, in the order of the statement's names,
+    // under the connection's reading monitor, and reads its whole result; the engine holds
+    // nothing of it afterwards. Throws EDatabaseError with the engine's message, or the monitor's
+    // when the step was cancelled or the statement ran past its limit.
+    virtual TEngineRows Run(const std::vector<QString>& params) = 0;
+};

@@ -1,7 +1,7 @@
 #include "PostgresEngine.h"
 
-#include "EngineStatement.h"
 #include "Exception.h"
+#include "NamedParameters.h"
 #include "PostgresSession.h"
 #include "PostgresWait.h"
 #include "ReadingStep.h"
@@ -131,21 +131,23 @@ std::optional<QString> ReadServerPointer(const QString& path) {
     return std::nullopt;
 }
 
-TPostgresStatement::TPostgresStatement(TPostgresServer& server, const QString& sql)
-    : server_(server), sql_(sql.toUtf8()), maySetSettings_(MaySetSettings(sql_)) {
+TPostgresStatement::TPostgresStatement(TPostgresEngine& server, const QString& sql,
+                                       TRowBookmarks* bookmarks)
+    : server_(server), sql_(sql.toUtf8()), bookmarks_(bookmarks),
+      maySetSettings_(MaySetSettings(sql_)) {
     server_.BeforeStatement();
     Prepare();
 }
 
 TPostgresStatement::~TPostgresStatement() {
     // A session that cannot free a statement frees it when it ends.
-    if (session_ == server_.session_ && PQstatus(server_.connection_) == CONNECTION_OK)
-        PQclear(PQexec(server_.connection_, QByteArray("DEALLOCATE " + name_).constData()));
+    if (session_ == server_.session_ && PQstatus(server_.connection_.get()) == CONNECTION_OK)
+        PQclear(PQexec(server_.connection_.get(), QByteArray("DEALLOCATE " + name_).constData()));
 }
 
 void TPostgresStatement::Prepare() {
     name_ = server_.NextStatementName();
-    Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+    Succeeded(server_.connection_.get(), server_.Run([&](PGconn* connection) {
         return PQsendPrepare(connection, name_.constData(), sql_.constData(), 0, nullptr);
     }));
     session_ = server_.session_;
@@ -156,7 +158,7 @@ TResult TPostgresStatement::Execute(int count, const char* const* params) {
     // A session connected anew knows none of the statements of the one it replaced.
     if (session_ != server_.session_)
         Prepare();
-    TResult result = Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
+    TResult result = Succeeded(server_.connection_.get(), server_.Run([&](PGconn* connection) {
         return PQsendQueryPrepared(connection, name_.constData(), count, params, nullptr, nullptr,
                                    0);
     }));
@@ -166,11 +168,7 @@ TResult TPostgresStatement::Execute(int count, const char* const* params) {
 
 TEngineRows TPostgresStatement::Run(const std::vector<QString>& params) {
     const TParamTexts texts(params);
-    return RowsOf(Execute(texts.Count(), texts.pointers.data()).get());
-}
-
-TEngineRows TPostgresStatement::RunNumberingRows(TRowBookmarks& bookmarks) {
-    return RowsOf(Execute(0, nullptr).get(), &bookmarks);
+    return RowsOf(Execute(texts.Count(), texts.pointers.data()).get(), bookmarks_);
 }
 
 qint64 TRowBookmarks::BookmarkOf(QByteArrayView identity) {
@@ -202,7 +200,7 @@ QByteArrayView TRowBookmarks::Keep(QByteArrayView identity) {
     return kept;
 }
 
-TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const QString& password,
+TPostgresEngine::TPostgresEngine(const QString& uri, const QString& user, const QString& password,
                                  TReadingMonitor& monitor)
     : monitor_(monitor), limits_(monitor.StatementTimeoutSeconds),
       login_(ServerLoginFor(uri, user, password,
@@ -211,40 +209,39 @@ TPostgresServer::TPostgresServer(const QString& uri, const QString& user, const 
     Connect();
 }
 
-TPostgresServer::~TPostgresServer() {
-    PQfinish(connection_);
-}
+TPostgresEngine::~TPostgresEngine() = default;
 
-void TPostgresServer::Connect() {
-    PQfinish(std::exchange(connection_, nullptr));
+void TPostgresEngine::Connect() {
+    connection_.reset();
     connection_ = ConnectToServer(login_);
     ++session_;
     // The server's notices are no business of the host's output; the last one, which may say
     // why the server is about to end the session, goes into the message of a lost connection.
     PQsetNoticeReceiver(
-        connection_,
+        connection_.get(),
         [](void* server, const PGresult* notice) {
-            static_cast<TPostgresServer*>(server)->lastNotice_ = ServerFailure(nullptr, notice);
+            static_cast<TPostgresEngine*>(server)->lastNotice_ = ServerFailure(nullptr, notice);
         },
         this);
     try {
         // Settings the environment sends at the start (PGDATESTYLE) outweigh the options.
-        if (SessionSettingsDrifted(connection_))
+        if (SessionSettingsDrifted(connection_.get()))
             HoldSessionSettings();
         RequireByteOrder();
     } catch (...) {
-        PQfinish(std::exchange(connection_, nullptr));
+        connection_.reset();
         throw;
     }
 }
 
-void TPostgresServer::HoldSessionSettings() {
-    const TResult result(PQexec(connection_, SessionSettingsStatement().constData()), &PQclear);
+void TPostgresEngine::HoldSessionSettings() {
+    const TResult result(PQexec(connection_.get(), SessionSettingsStatement().constData()),
+                         &PQclear);
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-        throw EDatabaseError(ServerFailure(connection_, result.get()));
+        throw EDatabaseError(ServerFailure(connection_.get(), result.get()));
 }
 
-void TPostgresServer::RequireByteOrder() {
+void TPostgresEngine::RequireByteOrder() {
     const TEngineRows database = Exec(QStringLiteral(
         "SELECT datname::text, datlocprovider::text, datcollate, coalesce(daticulocale, '') "
         "FROM pg_database WHERE datname = current_database()"));
@@ -277,12 +274,12 @@ void TPostgresServer::RequireByteOrder() {
                      columns.Values[2].toString()));
 }
 
-bool TPostgresServer::IsByteOrder(const QString& collation) {
+bool TPostgresEngine::IsByteOrder(const QString& collation) {
     return collation == QLatin1String("C") || collation == QLatin1String("POSIX");
 }
 
-void TPostgresServer::BeforeStatement() {
-    if (PQstatus(connection_) == CONNECTION_OK && !FoundLost())
+void TPostgresEngine::BeforeStatement() {
+    if (PQstatus(connection_.get()) == CONNECTION_OK && !FoundLost())
         return;
     if (inReadTransaction_) {
         lostInReadTransaction_ = true;
@@ -295,36 +292,36 @@ void TPostgresServer::BeforeStatement() {
     Connect();
 }
 
-bool TPostgresServer::FoundLost() {
+bool TPostgresEngine::FoundLost() {
     // An idle session that the server has ended has its last words and the end of the stream
     // waiting on the socket.
     lastNotice_.clear();
     for (int reads = 0; reads < 4; ++reads) {
-        pollfd waiting{PQsocket(connection_), POLLIN, 0};
+        pollfd waiting{PQsocket(connection_.get()), POLLIN, 0};
         if (::poll(&waiting, 1, 0) <= 0)
             break;
-        if (!PQconsumeInput(connection_))
+        if (!PQconsumeInput(connection_.get()))
             break;
     }
-    if (PQstatus(connection_) == CONNECTION_OK)
+    if (PQstatus(connection_.get()) == CONNECTION_OK)
         return false;
     // Reads what came before the end of the stream, the server's last words among it, into the
     // notice receiver.
-    PQclear(PQgetResult(connection_));
+    PQclear(PQgetResult(connection_.get()));
     return true;
 }
 
-QString TPostgresServer::LostReason() const {
-    return lastNotice_.isEmpty() ? ServerFailure(connection_, nullptr) : lastNotice_;
+QString TPostgresEngine::LostReason() const {
+    return lastNotice_.isEmpty() ? ServerFailure(connection_.get(), nullptr) : lastNotice_;
 }
 
-void TPostgresServer::AfterStatement(bool maySetSettings) {
-    const bool drifted = SessionSettingsDrifted(connection_);
+void TPostgresEngine::AfterStatement(bool maySetSettings) {
+    const bool drifted = SessionSettingsDrifted(connection_.get());
     // The server does not report the search path: a statement that may have set it (by
     // set_config, spelt out or in Unicode escapes) is followed by setting it back.
-    if ((!drifted && !maySetSettings) || PQtransactionStatus(connection_) == PQTRANS_INERROR)
+    if ((!drifted && !maySetSettings) || PQtransactionStatus(connection_.get()) == PQTRANS_INERROR)
         return;
-    const QString changed = DriftedSetting(connection_);
+    const QString changed = DriftedSetting(connection_.get());
     HoldSessionSettings();
     if (drifted)
         throw EDatabaseError(
@@ -334,7 +331,7 @@ void TPostgresServer::AfterStatement(bool maySetSettings) {
                 .arg(changed));
 }
 
-void TPostgresServer::BeginReadTransaction() {
+void TPostgresEngine::BeginReadTransaction() {
     BeforeStatement();
     // Whatever changed the search path since the last step, this one reads the firm's own.
     HoldSessionSettings();
@@ -343,25 +340,26 @@ void TPostgresServer::BeginReadTransaction() {
     lostInReadTransaction_ = false;
 }
 
-void TPostgresServer::EndReadTransaction() {
+void TPostgresEngine::EndReadTransaction() {
     inReadTransaction_ = false;
-    if (std::exchange(lostInReadTransaction_, false) || PQstatus(connection_) != CONNECTION_OK)
+    if (std::exchange(lostInReadTransaction_, false) ||
+        PQstatus(connection_.get()) != CONNECTION_OK)
         return;
     // Nothing was written; rolling back also undoes what a condition set in the session. A
     // session that has lost its server has no transaction left to end.
-    PQclear(PQexec(connection_, "ROLLBACK"));
+    PQclear(PQexec(connection_.get(), "ROLLBACK"));
 }
 
-QByteArray TPostgresServer::NextStatementName() {
+QByteArray TPostgresEngine::NextStatementName() {
     return "pdaselect_" + QByteArray::number(++statementCount_);
 }
 
-TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>& params) {
+TEngineRows TPostgresEngine::Exec(const QString& sql, const std::vector<QString>& params) {
     BeforeStatement();
     const TParamTexts texts(params);
     const QByteArray text = sql.toUtf8();
     const TResult result =
-        Succeeded(connection_, Run([&](PGconn* connection) {
+        Succeeded(connection_.get(), Run([&](PGconn* connection) {
                       return PQsendQueryParams(connection, text.constData(), texts.Count(), nullptr,
                                                texts.pointers.data(), nullptr, nullptr, 0);
                   }));
@@ -369,15 +367,28 @@ TEngineRows TPostgresServer::Exec(const QString& sql, const std::vector<QString>
     return RowsOf(result.get());
 }
 
-TResult TPostgresServer::Run(const std::function<int(PGconn*)>& send) {
+TResult TPostgresEngine::Run(const std::function<int(PGconn*)>& send) {
     return RunOnServer(connection_, monitor_, limits_, cancels_, send);
 }
 
-QString TPostgresServer::QuotedName(const QString& identifier) {
+std::unique_ptr<TEngineStatement> TPostgresEngine::Prepare(const TPositionalStatement& statement) {
+    return std::make_unique<TPostgresStatement>(*this, statement.NumberedText);
+}
+
+std::unique_ptr<TEngineStatement> TPostgresEngine::PrepareTableRows(const QString& table,
+                                                                    const QString& sql) {
+    return std::make_unique<TPostgresStatement>(*this, sql, &BookmarksOf(table));
+}
+
+QString TPostgresEngine::QuotedName(const QString& identifier) const {
     return QuotedIdentifier(FoldedName(identifier));
 }
 
-std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table,
+QString TPostgresEngine::LastOrderTerm() const {
+    return QStringLiteral("ctid");
+}
+
+std::vector<TIndexColumn> TPostgresEngine::ReadIndexColumns(const QString& table,
                                                             const QString& index) {
     const TEngineRows found = Exec(
         QStringLiteral("SELECT t.oid::text, i.indexrelid::text FROM pg_class t "
@@ -441,7 +452,7 @@ std::vector<TIndexColumn> TPostgresServer::ReadIndexColumns(const QString& table
     return columns;
 }
 
-QString TPostgresServer::RowIdentity(const QString& table) {
+QString TPostgresEngine::RowIdentity(const QString& table) {
     const QString folded = FoldedName(table);
     if (const auto known = rowIdentities_.constFind(folded); known != rowIdentities_.constEnd())
         return known.value();
@@ -464,6 +475,6 @@ QString TPostgresServer::RowIdentity(const QString& table) {
     return identity;
 }
 
-TRowBookmarks& TPostgresServer::BookmarksOf(const QString& table) {
+TRowBookmarks& TPostgresEngine::BookmarksOf(const QString& table) {
     return bookmarks_[FoldedName(table)];
 }

@@ -4,7 +4,7 @@
 // names the server, the read-only session through libpq, statements prepared on the server,
 // where a table's named index is found and how its columns compare.
 
-#include "EngineIndex.h"
+#include "Engine.h"
 #include "PostgresSession.h"
 #include "PostgresWait.h"
 
@@ -28,17 +28,6 @@ class TReadingMonitor;
 // the embedded engine then describes.
 std::optional<QString> ReadServerPointer(const QString& path);
 
-// A result read whole: row r's column c at Values[r * Columns.size() + c]. NULL text is a
-// null QString, bytea its bytes, booleans 0 and 1, whole numbers qint64.
-struct TEngineRows {
-    QStringList Columns;
-    std::vector<QVariant> Values;
-    qsizetype RowCount = 0;
-    // Each row's bookmark, when the result's first column named the rows (that column is then
-    // neither among Columns nor in Values).
-    std::vector<qint64> Bookmarks;
-};
-
 // A table's bookmarks by row identity, so that the same row has the same bookmark on every
 // reading; a new identity takes the next number, from 1. The identities' bytes are kept in a few
 // large blocks rather than one allocation each, which would stay scattered among the memory of
@@ -59,29 +48,29 @@ private:
     qsizetype blockLeft_ = 0;
 };
 
-class TPostgresServer;
+class TPostgresEngine;
 
 // A statement prepared on the server and run with its parameters as text; prepared again when
 // the server's session has been connected anew.
-class TPostgresStatement {
+class TPostgresStatement : public TEngineStatement {
 public:
-    TPostgresStatement(TPostgresServer& server, const QString& sql);
-    ~TPostgresStatement();
+    // With bookmarks, the statement's first column is a row identity, numbered through them
+    // into the result's Bookmarks.
+    TPostgresStatement(TPostgresEngine& server, const QString& sql,
+                       TRowBookmarks* bookmarks = nullptr);
+    ~TPostgresStatement() override;
     TPostgresStatement(const TPostgresStatement&) = delete;
     TPostgresStatement& operator=(const TPostgresStatement&) = delete;
 
-    // Throws EDatabaseError with the server's message.
-    TEngineRows Run(const std::vector<QString>& params);
-    // The same, without parameters, for a statement whose first column is a row identity: it is
-    // numbered through bookmarks into the result's Bookmarks.
-    TEngineRows RunNumberingRows(TRowBookmarks& bookmarks);
+    TEngineRows Run(const std::vector<QString>& params) override;
 
 private:
     void Prepare();
     TResult Execute(int count, const char* const* params);
 
-    TPostgresServer& server_;
+    TPostgresEngine& server_;
     QByteArray sql_;
+    TRowBookmarks* bookmarks_ = nullptr;
     bool maySetSettings_ = false;
     QByteArray name_;
     unsigned session_ = 0;
@@ -90,35 +79,33 @@ private:
 // One read-only session on the server as the user "ADSSYS", its settings held in place. A
 // session found lost at the start of a statement is connected anew, the same way, unless a
 // read transaction was under way: that statement fails, and the next one outside it connects.
-class TPostgresServer {
+class TPostgresEngine : public TEngine {
 public:
     // Throws EDatabaseError with the server's message (never the password), or refusing a
     // URI that carries a user name or password of its own, or a database whose text does not
     // sort by character code. Every statement of the session runs under the monitor's limit,
     // cancel and observer.
-    TPostgresServer(const QString& uri, const QString& user, const QString& password,
+    TPostgresEngine(const QString& uri, const QString& user, const QString& password,
                     TReadingMonitor& monitor);
-    ~TPostgresServer();
-    TPostgresServer(const TPostgresServer&) = delete;
-    TPostgresServer& operator=(const TPostgresServer&) = delete;
+    ~TPostgresEngine() override;
+    TPostgresEngine(const TPostgresEngine&) = delete;
+    TPostgresEngine& operator=(const TPostgresEngine&) = delete;
 
     // One command through the extended protocol, which refuses several; throws EDatabaseError.
     TEngineRows Exec(const QString& sql, const std::vector<QString>& params = {});
 
-    // One snapshot for every statement between the two, and whatever a statement set in the
-    // session between them undone at the end. Begin throws EDatabaseError.
-    void BeginReadTransaction();
-    void EndReadTransaction();
-
+    std::unique_ptr<TEngineStatement> Prepare(const TPositionalStatement& statement) override;
+    std::unique_ptr<TEngineStatement> PrepareTableRows(const QString& table,
+                                                       const QString& sql) override;
+    std::vector<TIndexColumn> ReadIndexColumns(const QString& table, const QString& index) override;
     // Identifiers as the server folds unquoted ones, quoted.
-    static QString QuotedName(const QString& identifier);
-
-    std::vector<TIndexColumn> ReadIndexColumns(const QString& table, const QString& index);
-    // An expression that names a row of the table for as long as its key does: the columns of
-    // the table's primary index when it has one, else the row's place.
-    QString RowIdentity(const QString& table);
-    // A table's bookmarks, kept for the session.
-    TRowBookmarks& BookmarksOf(const QString& table);
+    QString QuotedName(const QString& identifier) const override;
+    // The columns of the table's primary index when it has one, else the row's place.
+    QString RowIdentity(const QString& table) override;
+    QString LastOrderTerm() const override;
+    // Whatever a statement set in the session between the two is undone at the end.
+    void BeginReadTransaction() override;
+    void EndReadTransaction() override;
 
 private:
     friend class TPostgresStatement;
@@ -136,12 +123,14 @@ private:
     QByteArray NextStatementName();
     // One statement that send puts on the session, waited for under the monitor.
     TResult Run(const std::function<int(pg_conn*)>& send);
+    // A table's bookmarks, kept for the session.
+    TRowBookmarks& BookmarksOf(const QString& table);
 
     TReadingMonitor& monitor_;
     TSessionLimits limits_;
     TCancelRequests cancels_;
     TServerLogin login_;
-    pg_conn* connection_ = nullptr;
+    TServerSession connection_;
     // Counts the connections made, so that a statement knows whether it was prepared in this one.
     unsigned session_ = 0;
     bool inReadTransaction_ = false;

@@ -151,7 +151,11 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
     return builder.login;
 }
 
-pg_conn* ConnectToServer(const TServerLogin& login) {
+void TServerSessionEnd::operator()(pg_conn* connection) const {
+    PQfinish(connection);
+}
+
+TServerSession ConnectToServer(const TServerLogin& login) {
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (size_t i = 0; i < login.Keywords.size(); ++i) {
@@ -160,14 +164,11 @@ pg_conn* ConnectToServer(const TServerLogin& login) {
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    pg_conn* connection = PQconnectdbParams(keywords.data(), values.data(), 0);
+    TServerSession connection(PQconnectdbParams(keywords.data(), values.data(), 0));
     if (!connection)
         throw EDatabaseError(QStringLiteral("Out of memory connecting to the server."));
-    if (PQstatus(connection) != CONNECTION_OK) {
-        const QString message = ServerFailure(connection, nullptr);
-        PQfinish(connection);
-        throw EDatabaseError(message);
-    }
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw EDatabaseError(ServerFailure(connection.get(), nullptr));
     return connection;
 }
 

@@ -8,11 +8,19 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
+
+// Ends a session on the server (PQfinish).
+struct TServerSessionEnd {
+    void operator()(pg_conn* connection) const;
+};
+// One session on the server, ended when it goes.
+using TServerSession = std::unique_ptr<pg_conn, TServerSessionEnd>;
 
 // The connection parameters of one session, as PQconnectdbParams takes them.
 struct TServerLogin {
@@ -30,9 +38,8 @@ TServerLogin ServerLoginFor(const QString& uri, const QString& user, const QStri
                             const std::vector<std::pair<QByteArray, QByteArray>>& parameters,
                             const QByteArray& options);
 
-// A new session, or EDatabaseError with libpq's or the server's message. The caller owns the
-// session.
-pg_conn* ConnectToServer(const TServerLogin& login);
+// A new session, or EDatabaseError with libpq's or the server's message.
+TServerSession ConnectToServer(const TServerLogin& login);
 
 // Whether the server reports a session setting that differs from the one the library holds
 // the session to (the encoding, the literal rules, the date style).

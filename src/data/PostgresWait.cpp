@@ -39,9 +39,8 @@ QString SessionMessage(const PGconn* connection) {
 
 // Ends a session that can only fail from here on: one that could not send, or whose server
 // answers neither the statement nor the request to cancel it.
-void GiveUp(PGconn*& connection) {
-    PQfinish(connection);
-    connection = nullptr;
+void GiveUp(TServerSession& session) {
+    session.reset();
 }
 
 // The statement's result is its first error, else its last result.
@@ -92,15 +91,15 @@ bool TCancelRequests::Send(PGconn* connection) {
     return true;
 }
 
-TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
+TResult RunOnServer(TServerSession& session, TReadingMonitor& monitor, TSessionLimits& limits,
                     TCancelRequests& cancels, const std::function<int(PGconn*)>& send) {
     TStatementWait wait(monitor);
-    if (PQstatus(connection) != CONNECTION_OK || PQenterPipelineMode(connection) != 1)
-        throw EDatabaseError(SessionMessage(connection));
-    if (send(connection) != 1 || limits.SendRestore(connection) != 1 ||
-        PQpipelineSync(connection) != 1) {
-        const QString message = SessionMessage(connection);
-        GiveUp(connection);
+    if (PQstatus(session.get()) != CONNECTION_OK || PQenterPipelineMode(session.get()) != 1)
+        throw EDatabaseError(SessionMessage(session.get()));
+    if (send(session.get()) != 1 || limits.SendRestore(session.get()) != 1 ||
+        PQpipelineSync(session.get()) != 1) {
+        const QString message = SessionMessage(session.get());
+        GiveUp(session);
         throw EDatabaseError(message);
     }
     // The restoring statement's results follow the statement's, after an empty one, and the
@@ -111,8 +110,8 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
     bool cancelledByUser = false;
     QElapsedTimer sinceStopped;
     for (;;) {
-        if (!PQisBusy(connection)) {
-            TResult result(PQgetResult(connection), &PQclear);
+        if (!PQisBusy(session.get())) {
+            TResult result(PQgetResult(session.get()), &PQclear);
             if (!result) {
                 statementDone = true;
                 continue;
@@ -126,37 +125,37 @@ TResult RunOnServer(PGconn*& connection, TReadingMonitor& monitor, TSessionLimit
         qint64 sliceMs = ReadingServiceMs;
         if (!stopping && wait.RemainingMs() >= 0)
             sliceMs = std::min(sliceMs, wait.RemainingMs());
-        AwaitSocket(connection, static_cast<int>(sliceMs));
+        AwaitSocket(session.get(), static_cast<int>(sliceMs));
         wait.Serve();
         if (!stopping && (wait.CancelRequested() || wait.TimedOut())) {
             stopping = true;
             cancelledByUser = wait.CancelRequested();
             sinceStopped.start();
-            if (!cancels.Send(connection))
+            if (!cancels.Send(session.get()))
                 sinceStopped = QElapsedTimer();
         }
         if (stopping && (!sinceStopped.isValid() || sinceStopped.elapsed() >= CancelAnswerMs)) {
-            GiveUp(connection);
+            GiveUp(session);
             break;
         }
     }
-    while (connection && cancels.Pending()) {
+    while (session && cancels.Pending()) {
         if (sinceStopped.elapsed() >= CancelAnswerMs) {
-            GiveUp(connection);
+            GiveUp(session);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(ReadingServiceMs));
         wait.Serve();
     }
-    if (connection)
-        PQexitPipelineMode(connection);
+    if (session)
+        PQexitPipelineMode(session.get());
     if (stopping && (!kept || WasCancelled(kept.get()) || cancelledByUser)) {
         if (cancelledByUser)
             wait.ThrowCancelled();
         wait.ThrowTimedOut();
     }
     if (!kept)
-        throw EDatabaseError(SessionMessage(connection));
+        throw EDatabaseError(SessionMessage(session.get()));
     return kept;
 }
 

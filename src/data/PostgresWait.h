@@ -5,6 +5,8 @@
 // cancelled on the server when the user asks or the statement limit passes. Also the session's
 // own limits, so that the server ends what the client can no longer stop.
 
+#include "PostgresSession.h"
+
 #include <QByteArray>
 
 #include <atomic>
@@ -66,9 +68,9 @@ private:
 // reported. Throws EDatabaseError when the session cannot send or has broken, when the step was
 // cancelled and when the statement ran past the monitor's limit; in the last two cases the
 // server is asked to cancel the statement first. A server that does not answer that request
-// either, or a session that cannot send, is given up: the session is finished and *connection
-// set to null.
-TResult RunOnServer(pg_conn*& connection, TReadingMonitor& monitor, TSessionLimits& limits,
+// either, or a session that cannot send, is given up: the session is ended and connection set
+// to null.
+TResult RunOnServer(TServerSession& connection, TReadingMonitor& monitor, TSessionLimits& limits,
                     TCancelRequests& cancels, const std::function<int(pg_conn*)>& send);
 
 // Connection parameters under which a server that stops answering is found within the limit:

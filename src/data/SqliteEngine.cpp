@@ -1,14 +1,109 @@
 #include "SqliteEngine.h"
 
-#include "EngineStatement.h"
 #include "Exception.h"
+#include "NamedParameters.h"
+#include "SqliteWait.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+QString NewConnectionName() {
+    static std::atomic<unsigned> counter{0};
+    return QStringLiteral("pdaselect-%1").arg(++counter);
+}
+
+// The engine's own text for a failure, as the user should see it.
+QString EngineMessage(const QSqlError& error) {
+    const QString engine = error.databaseText();
+    return engine.isEmpty() ? error.text() : engine;
+}
+
+// A forward-only statement; throws EDatabaseError with the engine's message when it does not
+// compile (a missing table or column among others).
+QSqlQuery PrepareStatement(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw EDatabaseError(EngineMessage(query.lastError()));
+    return query;
+}
+
+void ExecStatement(QSqlQuery& query) {
+    if (!query.exec())
+        throw EDatabaseError(EngineMessage(query.lastError()));
+}
+
+// Steps through the whole result, calling onRow on each row. The engine reports a failure to
+// read on (a damaged page, a busy or vanished file) as the end of the rows: that is thrown as
+// EDatabaseError with the engine's message, so that a result is never silently cut short.
+template <class OnRow>
+void ReadEveryRow(QSqlQuery& query, OnRow&& onRow) {
+    while (query.next())
+        onRow();
+    if (query.lastError().isValid())
+        throw EDatabaseError(EngineMessage(query.lastError()));
+}
+
+// A prepared statement, bound and run afresh each time; finished after each run, so that it
+// holds back none of the firm product's writers.
+class TSqliteStatement : public TEngineStatement {
+public:
+    // With namesRows, the first column is the rowid, each row's bookmark.
+    TSqliteStatement(const QSqlDatabase& db, const QString& sql,
+                     std::vector<qsizetype> placeholders, bool namesRows, TReadingMonitor& monitor)
+        : db_(db), query_(PrepareStatement(db, sql)), placeholders_(std::move(placeholders)),
+          namesRows_(namesRows), monitor_(monitor) {}
+
+    TEngineRows Run(const std::vector<QString>& params) override {
+        for (size_t i = 0; i < placeholders_.size(); ++i)
+            query_.bindValue(static_cast<int>(i), params[static_cast<size_t>(placeholders_[i])]);
+        const auto release = qScopeGuard([this] { query_.finish(); });
+        const TSqliteWait wait(db_, monitor_);
+        TEngineRows rows;
+        try {
+            ExecStatement(query_);
+            // A table's "*" is read anew each time, since the table may have changed meanwhile.
+            if (columns_.isEmpty() || namesRows_) {
+                const QSqlRecord record = query_.record();
+                columns_.clear();
+                for (int i = namesRows_ ? 1 : 0; i < record.count(); ++i)
+                    columns_.append(record.fieldName(i));
+            }
+            rows.Columns = columns_;
+            const int first = namesRows_ ? 1 : 0;
+            const int end = first + static_cast<int>(columns_.size());
+            ReadEveryRow(query_, [&] {
+                if (namesRows_)
+                    rows.Bookmarks.push_back(query_.value(0).toLongLong());
+                for (int i = first; i < end; ++i)
+                    rows.Values.push_back(query_.value(i));
+                ++rows.RowCount;
+            });
+        } catch (const EDatabaseError&) {
+            wait.ThrowIfInterrupted();
+            throw;
+        }
+        return rows;
+    }
+
+private:
+    QSqlDatabase db_;
+    QSqlQuery query_;
+    // For each "?" of the statement in order, its parameter's index.
+    std::vector<qsizetype> placeholders_;
+    bool namesRows_;
+    TReadingMonitor& monitor_;
+    QStringList columns_;
+};
 
 const QByteArray SqliteHeader("SQLite format 3\0", 16);
 
@@ -82,35 +177,85 @@ TKeyCollation CollationOf(const QString& name, const QString& index, const QStri
 
 } // namespace
 
-void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly) {
+TSqliteEngine::TSqliteEngine(const QString& path, bool readOnly, TReadingMonitor& monitor)
+    : monitor_(monitor), connectionName_(NewConnectionName()) {
+    auto removeOnFailure = qScopeGuard([this] { RemoveConnection(); });
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     RequireSqliteFile(path);
-    db.setDatabaseName(path);
+    db_.setDatabaseName(path);
     if (readOnly)
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        throw EDatabaseError(EngineMessage(db.lastError()));
-    // SQLite opens lazily: reading the schema is what shows a damaged file.
-    QSqlQuery probe = PrepareStatement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    ExecStatement(probe);
-    ReadEveryRow(probe, [] {});
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db_.open())
+        throw EDatabaseError(EngineMessage(db_.lastError()));
+    {
+        // SQLite opens lazily: reading the schema is what shows a damaged file.
+        QSqlQuery probe =
+            PrepareStatement(db_, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        ExecStatement(probe);
+        ReadEveryRow(probe, [] {});
+    }
+    removeOnFailure.dismiss();
 }
 
-std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
-                                                 const QString& index) {
+TSqliteEngine::~TSqliteEngine() {
+    RemoveConnection();
+}
+
+void TSqliteEngine::RemoveConnection() {
+    db_.close();
+    // Qt lets go of a connection only once no handle of it is left.
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+std::unique_ptr<TEngineStatement> TSqliteEngine::Prepare(const TPositionalStatement& statement) {
+    return std::make_unique<TSqliteStatement>(db_, statement.Text, statement.Placeholders, false,
+                                              monitor_);
+}
+
+std::unique_ptr<TEngineStatement> TSqliteEngine::PrepareTableRows(const QString& /*table*/,
+                                                                  const QString& sql) {
+    return std::make_unique<TSqliteStatement>(db_, sql, std::vector<qsizetype>(), true, monitor_);
+}
+
+QString TSqliteEngine::QuotedName(const QString& identifier) const {
+    return QuotedIdentifier(identifier);
+}
+
+QString TSqliteEngine::RowIdentity(const QString& /*table*/) {
+    return QStringLiteral("rowid");
+}
+
+QString TSqliteEngine::LastOrderTerm() const {
+    return QStringLiteral("rowid");
+}
+
+void TSqliteEngine::BeginReadTransaction() {
+    if (!db_.transaction())
+        throw EDatabaseError(EngineMessage(db_.lastError()));
+}
+
+void TSqliteEngine::EndReadTransaction() {
+    if (!db_.commit())
+        db_.rollback();
+}
+
+std::vector<TIndexColumn> TSqliteEngine::ReadIndexColumns(const QString& table,
+                                                          const QString& index) {
     QSqlQuery found =
-        PrepareStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                            "AND name = ? COLLATE NOCASE"));
+        PrepareStatement(db_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                             "AND name = ? COLLATE NOCASE"));
     found.addBindValue(QString(table + QLatin1Char('.') + index));
     ExecStatement(found);
     QString stored;
     ReadEveryRow(found, [&] { stored = found.value(0).toString(); });
     if (stored.isEmpty()) {
         // A missing table is reported as the engine reports it, not as a missing index.
-        PrepareStatement(db, QLatin1String("SELECT * FROM ") + QuotedIdentifier(table));
+        PrepareStatement(db_, QLatin1String("SELECT * FROM ") + QuotedIdentifier(table));
         throw IndexNotFound(index, table);
     }
     QSqlQuery info = PrepareStatement(
-        db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(QuotedIdentifier(stored)));
+        db_, QStringLiteral("PRAGMA index_xinfo(%1)").arg(QuotedIdentifier(stored)));
     ExecStatement(info);
     std::vector<TIndexColumn> columns;
     ReadEveryRow(info, [&] {

@@ -1,29 +1,46 @@
 #pragma once
 
-// Everything the engine layer knows of SQLite, its embedded engine: how the firm's file is
-// recognised and opened, where a table's named index is found, and how the index's collations
-// compare text. Another engine stands beside these with its own.
+// The embedded engine: the firm's data dictionary is an SQLite file, opened through Qt's
+// "QSQLITE" driver. Its tables' named indexes are stored as "TABLE.NAME" (any letter case), and
+// every row is named by its rowid.
 
-#include "EngineIndex.h"
+#include "Engine.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
-#include <vector>
+class TReadingMonitor;
 
-// Opens the SQLite file at path on db, a connection of the "QSQLITE" driver, and reads its
-// schema. Throws EDatabaseError when it cannot: with the engine's message, or, for a file that
-// is not an SQLite database (an empty one included), with a message saying what the file holds.
-void OpenSqliteDatabase(QSqlDatabase& db, const QString& path, bool readOnly);
+class TSqliteEngine : public TEngine {
+public:
+    // Opens the SQLite file at path and reads its schema; read-only, no statement can change it.
+    // Throws EDatabaseError when it cannot: with the engine's message, or, for a file that is
+    // not an SQLite database (an empty one included), with a message saying what the file holds.
+    TSqliteEngine(const QString& path, bool readOnly, TReadingMonitor& monitor);
+    ~TSqliteEngine() override;
+    TSqliteEngine(const TSqliteEngine&) = delete;
+    TSqliteEngine& operator=(const TSqliteEngine&) = delete;
 
-// The column that names a row of a table for as long as the row exists: the table's bookmark,
-// and the last key of every order, so that rows of equal keys keep one order.
-inline QString SqliteRowIdColumn() {
-    return QStringLiteral("rowid");
-}
+    // The engine's own handle, for measuring it without the tables in between.
+    const QSqlDatabase& Database() const { return db_; }
 
-// The key columns of a table's named index, stored in SQLite as "TABLE.NAME" (any letter case).
-// Throws EDatabaseError with the engine's message when the table is missing, and naming the
-// index when only the index is.
-std::vector<TIndexColumn> ReadSqliteIndexColumns(const QSqlDatabase& db, const QString& table,
-                                                 const QString& index);
+    std::unique_ptr<TEngineStatement> Prepare(const TPositionalStatement& statement) override;
+    std::unique_ptr<TEngineStatement> PrepareTableRows(const QString& table,
+                                                       const QString& sql) override;
+    // Throws with the engine's message when the table is missing, and naming the index when only
+    // the index is.
+    std::vector<TIndexColumn> ReadIndexColumns(const QString& table, const QString& index) override;
+    QString QuotedName(const QString& identifier) const override;
+    QString RowIdentity(const QString& table) override;
+    QString LastOrderTerm() const override;
+    void BeginReadTransaction() override;
+    // Nothing was written, so a failed commit loses nothing; rolling back still ends it.
+    void EndReadTransaction() override;
+
+private:
+    void RemoveConnection();
+
+    TReadingMonitor& monitor_;
+    QString connectionName_;
+    QSqlDatabase db_;
+};

@@ -217,6 +217,31 @@ TEST_P(ClientTableTest, SearchesLandOnTheHeldRowsWhateverTheFirmProductWritesMea
     EXPECT_EQ(clients.RecordCount(), 3);
 }
 
+TEST_P(ClientTableTest, EachOpeningReadsAnewAndADisconnectLetsGoOfTheStatement) {
+    TConnectedModule module(firm.Folder());
+    TAdsTable& clients = module->tblClients;
+    clients.SetIndexName(QStringLiteral("BYNAME"));
+    clients.Open();
+    EXPECT_EQ(clients.RecordCount(), 6);
+    // The same statement again, after the firm product wrote.
+    clients.Close();
+    AddClient("C5", "E1", "ZURICH", "Zurich", std::nullopt);
+    clients.Open();
+    EXPECT_EQ(clients.RecordCount(), 7);
+    clients.Last();
+    EXPECT_EQ(Current(clients), QStringLiteral("C5/E1"));
+
+    module->AdsConn.SetIsConnected(false);
+    EXPECT_FALSE(clients.Active());
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { clients.Open(); }),
+              QStringLiteral("The firm database is not connected."));
+    module->AdsConn.SetIsConnected(true);
+    clients.Open();
+    EXPECT_EQ(clients.RecordCount(), 7);
+    EXPECT_TRUE(clients.FindKey({QStringLiteral("ZURICH")}));
+    EXPECT_EQ(Current(clients), QStringLiteral("C5/E1"));
+}
+
 TEST_P(ClientTableTest, SearchesCompareInTheIndexCollation) {
     firm.Db.Exec(QStringLiteral("DELETE FROM CLIENT"));
     // NOCASE folds the ASCII letters only; BINARY orders by code point, so U+FF5E comes
