@@ -83,11 +83,12 @@ TEngineRows RowsOf(const PGresult* result, TRowBookmarks* bookmarks = nullptr) {
 }
 
 // The result of a statement that the server carried out; EDatabaseError with its failure, never
-// an empty one, otherwise.
-TResult Succeeded(const pg_conn* connection, TResult result) {
+// an empty one, otherwise. The session is read only once the statement has run, which may have
+// given it up.
+TResult Succeeded(const TServerSession& session, TResult result) {
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw EDatabaseError(ServerFailure(connection, result.get()));
+        throw EDatabaseError(ServerFailure(session.get(), result.get()));
     return result;
 }
 
@@ -147,7 +148,7 @@ TPostgresStatement::~TPostgresStatement() {
 
 void TPostgresStatement::Prepare() {
     name_ = server_.NextStatementName();
-    Succeeded(server_.connection_.get(), server_.Run([&](PGconn* connection) {
+    Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
         return PQsendPrepare(connection, name_.constData(), sql_.constData(), 0, nullptr);
     }));
     session_ = server_.session_;
@@ -158,7 +159,7 @@ TResult TPostgresStatement::Execute(int count, const char* const* params) {
     // A session connected anew knows none of the statements of the one it replaced.
     if (session_ != server_.session_)
         Prepare();
-    TResult result = Succeeded(server_.connection_.get(), server_.Run([&](PGconn* connection) {
+    TResult result = Succeeded(server_.connection_, server_.Run([&](PGconn* connection) {
         return PQsendQueryPrepared(connection, name_.constData(), count, params, nullptr, nullptr,
                                    0);
     }));
@@ -359,7 +360,7 @@ TEngineRows TPostgresEngine::Exec(const QString& sql, const std::vector<QString>
     const TParamTexts texts(params);
     const QByteArray text = sql.toUtf8();
     const TResult result =
-        Succeeded(connection_.get(), Run([&](PGconn* connection) {
+        Succeeded(connection_, Run([&](PGconn* connection) {
                       return PQsendQueryParams(connection, text.constData(), texts.Count(), nullptr,
                                                texts.pointers.data(), nullptr, nullptr, 0);
                   }));
