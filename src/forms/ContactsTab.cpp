@@ -33,6 +33,19 @@ bool IsContactClient(const TCheckTreeNode* node) {
     return node && node->Level() == 0 && !FixedNodeType(*node);
 }
 
+// "4 of 5 contacts" for a client node; nothing for any other.
+QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (!IsContactClient(&node))
+        return {};
+    int checked = 0;
+    for (int row = 0; row < node.ChildCount(); ++row)
+        checked += node.Child(row)->Checked() ? 1 : 0;
+    return QStringLiteral("%1 of %2")
+        .arg(checked)
+        .arg(TSelectionTab::Counted(node.ChildCount(), QStringLiteral("contact"),
+                                    QStringLiteral("contacts")));
+}
+
 } // namespace
 
 TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree& validationTree)
@@ -44,6 +57,7 @@ TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree&
     ConnectGuardedClick(ui.btnContactsRemove, *this, [this] { btnContactsRemoveClick(); });
     ConnectTree([this](TCheckTreeNode* node) { tvContactsChange(node); },
                 [this](TCheckTreeNode* node) { tvContactsToggleCheckbox(node); });
+    ui.tvContacts.SetToolTipLine(ClientSelectionLine);
 }
 
 void TContactsTab::ShowLoadedSelection() {
@@ -58,15 +72,25 @@ void TContactsTab::ShowLoadedSelection() {
 
 void TContactsTab::CalcContactSize() {
     contactSize_ = 0;
+    checkedEntryCount_ = 0;
+    clientCount_ = 0;
     for (TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
-        if (node->Level() == 1 && node->Checked())
+        if (node->Level() == 1 && node->Checked()) {
             contactSize_ += CheckedContactEntryBytes;
+            ++checkedEntryCount_;
+        } else if (IsContactClient(node)) {
+            ++clientCount_;
+        }
     }
     ShowContactSize();
 }
 
 void TContactsTab::ShowContactSize() {
     ui.lblContactSize.setText(SizeText(contactSize_));
+    ui.lblContactCounts.setText(
+        QStringLiteral("%1 of %2")
+            .arg(Counted(checkedEntryCount_, QStringLiteral("entry"), QStringLiteral("entries")),
+                 Counted(clientCount_, QStringLiteral("client"), QStringLiteral("clients"))));
 }
 
 void TContactsTab::UpdateContactRootStates(bool recount) {
@@ -187,6 +211,7 @@ void TContactsTab::tvContactsToggleCheckbox(TCheckTreeNode* node) {
         SetContactsOfTypeChecked(tree, node->Checked(), static_cast<std::uint8_t>(*fixedType));
     } else if (node->Level() == 1) {
         contactSize_ += node->Checked() ? CheckedContactEntryBytes : -CheckedContactEntryBytes;
+        checkedEntryCount_ += node->Checked() ? 1 : -1;
         // Inside a bulk change the label is written once the change has ended.
         if (!tree.Updating())
             ShowContactSize();

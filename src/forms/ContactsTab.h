@@ -21,6 +21,7 @@ public:
         QPushButton& btnContactsRemove;
         QPushButton& btnContactsOptions;
         QLabel& lblContactSize;
+        QLabel& lblContactCounts;
     };
 
     // "Select same as validation clients" copies the clients of the validation tree.
@@ -36,6 +37,7 @@ public:
     void CalcContactSize();
 
 private:
+    // The size and the counts.
     void ShowContactSize();
     void UpdateContactRootStates(bool recount);
 
@@ -49,6 +51,9 @@ private:
     const TControls ui;
     TCheckTree& validationTree_;
     int contactSize_ = 0;
+    // What the estimate counts: the checked entries, and the clients.
+    int checkedEntryCount_ = 0;
+    int clientCount_ = 0;
     TCheckCounts generalCounts_;
     TCheckCounts primaryCounts_;
     TCheckCounts otherCounts_;

@@ -23,6 +23,10 @@ QString TSelectionTab::SizeText(int bytes) {
     return QString::number(kilobytes) + QStringLiteral(" kb");
 }
 
+QString TSelectionTab::Counted(int count, const QString& singular, const QString& plural) {
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
 TSelectionTab::TSelectionChange::TSelectionChange(const TSelectionTab& tab)
     : tab_(tab), nodeCount_(tab.Tree().Count()), checkMarkChanges_(tab.checkMarkChanges_) {}
 

@@ -25,6 +25,8 @@ public:
 
     // The size label's text for an estimate in bytes.
     static QString SizeText(int bytes);
+    // "1 client", "2 clients": a count with its noun.
+    static QString Counted(int count, const QString& singular, const QString& plural);
 
 Q_SIGNALS:
     // The selection or the contact options changed: a check mark, the nodes of the tree after a

@@ -27,6 +27,29 @@ bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
 }
 
+// "3 of 5 projects, 4 of 9 tasks" for a client node; nothing for any other.
+QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (node.Level() != 1)
+        return {};
+    TCheckCounts projects;
+    TCheckCounts tasks;
+    for (int row = 0; row < node.ChildCount(); ++row) {
+        const TCheckTreeNode* project = node.Child(row);
+        ++projects.Total;
+        projects.Checked += project->Checked() ? 1 : 0;
+        for (int taskRow = 0; taskRow < project->ChildCount(); ++taskRow) {
+            ++tasks.Total;
+            tasks.Checked += project->Child(taskRow)->Checked() ? 1 : 0;
+        }
+    }
+    return QStringLiteral("%1 of %2, %3 of %4")
+        .arg(projects.Checked)
+        .arg(TSelectionTab::Counted(projects.Total, QStringLiteral("project"),
+                                    QStringLiteral("projects")))
+        .arg(tasks.Checked)
+        .arg(TSelectionTab::Counted(tasks.Total, QStringLiteral("task"), QStringLiteral("tasks")));
+}
+
 int WorkcodeCount(TCorvaModule& module) {
     TAdsQuery& query = module.qryWorkcodes;
     query.Open();
@@ -45,6 +68,7 @@ TValidationTab::TValidationTab(TCorvaModule& module, TControls controls, TClock 
     ConnectGuardedClick(ui.btnValidationRemove, *this, [this] { btnValidationRemoveClick(); });
     ConnectTree([this](TCheckTreeNode* node) { tvValidationChange(node); },
                 [this](TCheckTreeNode* node) { tvValidationToggleCheckbox(node); });
+    ui.tvValidation.SetToolTipLine(ClientSelectionLine);
 }
 
 void TValidationTab::ShowLoadedSelection() {
@@ -61,19 +85,27 @@ void TValidationTab::ShowLoadedSelection() {
 
 void TValidationTab::CalcValidationSize() {
     validationSize_ = 0;
+    clientCount_ = 0;
+    checkedProjectCount_ = 0;
+    checkedTaskCount_ = 0;
     TCheckTree& tree = Tree();
     for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
         switch (node->Level()) {
         case 1:
             validationSize_ += ClientBytes;
+            ++clientCount_;
             break;
         case 2:
-            if (node->Checked())
+            if (node->Checked()) {
                 validationSize_ += CheckedProjectBytes;
+                ++checkedProjectCount_;
+            }
             break;
         case 3:
-            if (node->Checked())
+            if (node->Checked()) {
                 validationSize_ += CheckedTaskBytes;
+                ++checkedTaskCount_;
+            }
             break;
         default:
             break;
@@ -86,6 +118,12 @@ void TValidationTab::CalcValidationSize() {
 
 void TValidationTab::ShowValidationSize() {
     ui.lblValidationSize.setText(SizeText(validationSize_));
+    ui.lblValidationCounts.setText(
+        QStringLiteral("%1, %2, %3")
+            .arg(Counted(clientCount_, QStringLiteral("client"), QStringLiteral("clients")),
+                 Counted(checkedProjectCount_, QStringLiteral("project"),
+                         QStringLiteral("projects")),
+                 Counted(checkedTaskCount_, QStringLiteral("task"), QStringLiteral("tasks"))));
 }
 
 void TValidationTab::UpdateValidationRootState(bool recount) {
@@ -252,6 +290,7 @@ void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
             }
         }
         validationSize_ += checked ? CheckedProjectBytes : -CheckedProjectBytes;
+        checkedProjectCount_ += checked ? 1 : -1;
         root->SetGrayed(true);
         break;
     }
@@ -259,8 +298,10 @@ void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
         if (node->Checked()) {
             node->Parent()->SetChecked(true);
             validationSize_ += CheckedTaskBytes;
+            ++checkedTaskCount_;
         } else {
             validationSize_ -= CheckedTaskBytes;
+            --checkedTaskCount_;
         }
         root->SetGrayed(true);
         break;

@@ -27,6 +27,7 @@ public:
         QPushButton& btnValidationSelectClients;
         QPushButton& btnValidationRemove;
         QLabel& lblValidationSize;
+        QLabel& lblValidationCounts;
     };
 
     TValidationTab(TCorvaModule& module, TControls controls, TClock clock);
@@ -42,6 +43,7 @@ public:
     void CalcValidationSize();
 
 private:
+    // The size and the counts.
     void ShowValidationSize();
     void UpdateValidationRootState(bool recount);
 
@@ -55,6 +57,10 @@ private:
     const TControls ui;
     const TClock clock_;
     int validationSize_ = 0;
+    // What the estimate counts: the clients, and the checked projects and tasks.
+    int clientCount_ = 0;
+    int checkedProjectCount_ = 0;
+    int checkedTaskCount_ = 0;
     TCheckCounts validationCounts_;
     bool busy_ = false;
     // Nesting of the toggle handler: the size label is written once the outermost call has run

@@ -47,6 +47,10 @@ TCheckTree& TfcTreeView::Tree() {
     return *tree_;
 }
 
+void TfcTreeView::SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line) {
+    model_->SetToolTipLine(std::move(line));
+}
+
 void TfcTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
     // A row removed or a reset moves the current row by the view's own rules; the tree reports

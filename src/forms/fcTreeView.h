@@ -4,6 +4,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     // The tree the view shows; the view owns it. Its OnToggleCheckbox and OnChange are the
     // dialog's to set.
     TCheckTree& Tree();
+    // A second line under a node's text in its tool tip, where the function gives one.
+    void SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -52,13 +52,14 @@ TfrmSelection::TfrmSelection(QWidget* parent, TValidationTab::TClock clock)
         module_,
         TValidationTab::TControls{*ui->tvValidation, *ui->btnValidationAutoSelect,
                                   *ui->btnValidationSelectClients, *ui->btnValidationRemove,
-                                  *ui->lblValidationSize},
+                                  *ui->lblValidationSize, *ui->lblValidationCounts},
         std::move(clock));
     contactsTab_ = std::make_unique<TContactsTab>(
         module_,
         TContactsTab::TControls{*ui->tvContacts, *ui->btnContactsAutoSelect,
                                 *ui->btnContactsSelectClient, *ui->btnContactsRemove,
-                                *ui->btnContactsOptions, *ui->lblContactSize},
+                                *ui->btnContactsOptions, *ui->lblContactSize,
+                                *ui->lblContactCounts},
         ValidationTree());
     ConnectHandlers();
     FormCreate();
