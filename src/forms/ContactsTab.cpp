@@ -91,6 +91,7 @@ void TContactsTab::ShowContactSize() {
         QStringLiteral("%1 of %2")
             .arg(Counted(checkedEntryCount_, QStringLiteral("entry"), QStringLiteral("entries")),
                  Counted(clientCount_, QStringLiteral("client"), QStringLiteral("clients"))));
+    Q_EMIT SizeShown();
 }
 
 void TContactsTab::UpdateContactRootStates(bool recount) {

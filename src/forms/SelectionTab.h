@@ -32,6 +32,8 @@ Q_SIGNALS:
     // The selection or the contact options changed: a check mark, the nodes of the tree after a
     // button, or confirmed options.
     void Changed();
+    // The size label shows a new estimate.
+    void SizeShown();
 
 protected:
     TSelectionTab(TCorvaModule& module, TfcTreeView& view);

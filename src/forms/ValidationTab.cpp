@@ -124,6 +124,7 @@ void TValidationTab::ShowValidationSize() {
                  Counted(checkedProjectCount_, QStringLiteral("project"),
                          QStringLiteral("projects")),
                  Counted(checkedTaskCount_, QStringLiteral("task"), QStringLiteral("tasks"))));
+    Q_EMIT SizeShown();
 }
 
 void TValidationTab::UpdateValidationRootState(bool recount) {

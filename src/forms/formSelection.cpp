@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QShortcut>
 
@@ -94,6 +95,8 @@ void TfrmSelection::ConnectHandlers() {
             [this] { Guarded([this] { THelpHook::RequestHelp(HelpContext()); }); });
     connect(validationTab_.get(), &TSelectionTab::Changed, this, [this] { SetModified(true); });
     connect(contactsTab_.get(), &TSelectionTab::Changed, this, [this] { SetModified(true); });
+    connect(validationTab_.get(), &TSelectionTab::SizeShown, this, &TfrmSelection::ShowCapacity);
+    connect(contactsTab_.get(), &TSelectionTab::SizeShown, this, &TfrmSelection::ShowCapacity);
 }
 
 void TfrmSelection::FormCreate() {
@@ -110,6 +113,7 @@ void TfrmSelection::FormCreate() {
             validationTab_->SetBusy(false);
             ui->btnClose->setText(QStringLiteral("Cancel"));
             SetModified(false);
+            ShowCapacity();
         });
 
         TCheckTree& validation = ValidationTree();
@@ -173,7 +177,38 @@ void TfrmSelection::SetModified(bool value) {
     ui->btnSave->setEnabled(value);
 }
 
+qint64 TfrmSelection::SelectionBytes() const {
+    return qint64(validationTab_->ValidationSize()) + contactsTab_->ContactSize();
+}
+
+bool TfrmSelection::OverCapacity() const {
+    return capacityKb_ > 0 && SelectionBytes() > qint64(capacityKb_) * 1024;
+}
+
+void TfrmSelection::ShowCapacity() {
+    const bool over = OverCapacity();
+    // The highlight pair reads well in every theme, dark ones too.
+    for (QLabel* label : {ui->lblValidationSize, ui->lblContactSize}) {
+        label->setAutoFillBackground(over);
+        label->setBackgroundRole(over ? QPalette::Highlight : QPalette::Window);
+        label->setForegroundRole(over ? QPalette::HighlightedText : QPalette::WindowText);
+    }
+    ui->lblCapacity->setVisible(over);
+    if (over)
+        ui->lblCapacity->setText(QStringLiteral("Over the handheld's capacity of %1 kb by %2")
+                                     .arg(QString::number(capacityKb_),
+                                          TSelectionTab::SizeText(static_cast<int>(
+                                              SelectionBytes() - qint64(capacityKb_) * 1024))));
+}
+
 bool TfrmSelection::SaveData(bool confirm) {
+    if (OverCapacity() &&
+        AskQuestion(QStringLiteral("Save Data"),
+                    QStringLiteral("The selection is larger than the handheld can hold. Save it "
+                                   "anyway?"),
+                    QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) != QMessageBox::Yes)
+        return false;
     bool saved = false;
     ShowingErrors(ShowMessage, [&] {
         {
