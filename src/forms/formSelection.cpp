@@ -83,7 +83,10 @@ void TfrmSelection::FitToContents() {
     const int sizeWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000 kb"));
     ui->lblValidationSize->setFixedWidth(sizeWidth);
     ui->lblContactSize->setFixedWidth(sizeWidth);
-    setFixedSize(layout()->totalMinimumSize().expandedTo(DesignedClientSize));
+    // Resizable from there; the trees take the room.
+    const QSize smallest = layout()->totalMinimumSize().expandedTo(DesignedClientSize);
+    setMinimumSize(smallest);
+    resize(smallest);
 }
 
 void TfrmSelection::ConnectHandlers() {
@@ -240,6 +243,7 @@ void TfrmSelection::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    KeepWithinScreen(*this);
     CentreOnScreen(*this);
 }
 
