@@ -146,6 +146,7 @@ TEST_F(HandheldCapacity, ABadValueIsRefusedNamingTheSetting) {
         WriteTestSettings({{QStringLiteral("LocalDataPath"), local.path()},
                            {QStringLiteral("HandheldCapacityKb"), QString::fromUtf8(value)}});
         const QString message = ThrownMessage<EConfigError>([&] { Open(); });
-        EXPECT_TRUE(message.contains(QLatin1String("\"HandheldCapacityKb\""))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("\"HandheldCapacityKb\"")))
+            << message.toStdString();
     }
 }
