@@ -43,15 +43,16 @@ QString BenchFirmFolder(int clients, TFirmEngine engine) {
     return found->second;
 }
 
-qsizetype ReadClientProjects(const QString& clientID, const QString& engagement) {
+qsizetype ReadClientProjects(TCorvaModule& module, const QString& clientID,
+                             const QString& engagement) {
     qsizetype characters = 0;
-    TAdsQuery& projects = CorvaModule->qryProjects;
+    TAdsQuery& projects = module.qryProjects;
     projects.Reopen(
         {{QStringLiteral("ClientID"), clientID}, {QStringLiteral("Engagement"), engagement}});
     for (; !projects.Eof(); projects.Next()) {
         const QString project = projects.FieldByName(QStringLiteral("Project")).AsString();
         characters += project.size() + ReadFields(projects, {"Name"});
-        TAdsQuery& tasks = CorvaModule->qryTasks;
+        TAdsQuery& tasks = module.qryTasks;
         tasks.Reopen({{QStringLiteral("ClientID"), clientID},
                       {QStringLiteral("Engagement"), engagement},
                       {QStringLiteral("Project"), project}});
@@ -63,9 +64,10 @@ qsizetype ReadClientProjects(const QString& clientID, const QString& engagement)
     return characters;
 }
 
-qsizetype ReadClientContacts(const QString& clientID, const QString& engagement) {
+qsizetype ReadClientContacts(TCorvaModule& module, const QString& clientID,
+                             const QString& engagement) {
     qsizetype characters = 0;
-    TAdsQuery& contacts = CorvaModule->qryContacts;
+    TAdsQuery& contacts = module.qryContacts;
     contacts.Reopen(
         {{QStringLiteral("ClientID"), clientID}, {QStringLiteral("Engagement"), engagement}});
     for (; !contacts.Eof(); contacts.Next())

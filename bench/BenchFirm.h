@@ -15,5 +15,7 @@ void OpenClientsByName(TAdsTable& clients);
 // The engine work that the tree functions do for one new client, through the same data layer,
 // reading every field they read: its open projects with their open tasks, or its contacts. The
 // characters read are returned, so that no read can be left out.
-qsizetype ReadClientProjects(const QString& clientID, const QString& engagement);
-qsizetype ReadClientContacts(const QString& clientID, const QString& engagement);
+qsizetype ReadClientProjects(TCorvaModule& module, const QString& clientID,
+                             const QString& engagement);
+qsizetype ReadClientContacts(TCorvaModule& module, const QString& clientID,
+                             const QString& engagement);

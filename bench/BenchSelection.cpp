@@ -16,14 +16,15 @@ TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients))
         const QString name = table.FieldByName(QStringLiteral("Name")).AsString();
         const QString id = table.FieldByName(QStringLiteral("ClientID")).AsString();
         const QString engagement = table.FieldByName(QStringLiteral("Engagement")).AsString();
-        TCheckTreeNode* client = AddValidationClient(Validation, name, id, engagement, false);
+        TCheckTreeNode* client =
+            AddValidationClient(*Module, Validation, name, id, engagement, false);
         for (TCheckTreeNode* project = client->FirstChild(); project;
              project = project->NextSibling()) {
             project->SetChecked(check = !check);
             for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling())
                 task->SetChecked(check = !check);
         }
-        TCheckTreeNode* contacts = AddContactClient(Contacts, name, id, engagement, false);
+        TCheckTreeNode* contacts = AddContactClient(*Module, Contacts, name, id, engagement, false);
         for (TCheckTreeNode* entry = contacts->FirstChild(); entry; entry = entry->NextSibling())
             entry->SetChecked(check = !check);
     }
@@ -31,13 +32,14 @@ TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients))
     Options.Custom1 = QStringLiteral("CLIENT.PARTNER");
 }
 
-int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder) {
+int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
+                              const QString& folder) {
     int nodes = 0;
     for (auto _ : state) {
         auto validation = std::make_unique<TCheckTree>();
         auto contacts = std::make_unique<TCheckTree>();
         TContactOptions options;
-        xml.LoadSelection(folder, *validation, *contacts, options);
+        xml.LoadSelection(module, folder, *validation, *contacts, options);
         nodes = validation->Count() + contacts->Count();
         state.PauseTiming();
         validation.reset();

@@ -11,7 +11,7 @@
 #include <memory>
 
 // Both trees of a selection of every client of a bench firm, about half of the entries checked,
-// with the firm connected as CorvaModule and a local data folder of its own.
+// with the firm connected and a local data folder of its own.
 struct TBenchSelection {
     explicit TBenchSelection(int clients);
 
@@ -36,4 +36,5 @@ struct TBenchSelection {
 
 // The benchmark's iterations: each loads the stored selection of the folder into two new trees,
 // freed outside the timing. Returns the number of nodes loaded.
-int LoadSelectionIntoNewTrees(benchmark::State& state, TXmlModule& xml, const QString& folder);
+int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
+                              const QString& folder);

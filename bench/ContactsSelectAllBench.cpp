@@ -24,9 +24,10 @@ class TBenchCall {
 public:
     explicit TBenchCall(int clients) : module_(BenchFirmFolder(clients)) {
         module_->LocalDataPath = local_.path();
-        XmlModule = &xml_;
     }
-    ~TBenchCall() { XmlModule = nullptr; }
+
+    TCorvaModule& Module() const { return *module_; }
+    TXmlModule& Xml() { return xml_; }
 
 private:
     TConnectedModule module_;
@@ -59,7 +60,7 @@ void ContactsSelectAll(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dialog = std::make_unique<TfrmSelection>();
+        auto dialog = std::make_unique<TfrmSelection>(call.Module(), call.Xml());
         dialog->show();
         auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("pcSelections"));
         tabs->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabContacts")));
@@ -84,7 +85,7 @@ void ContactsSelectAllFloor(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         auto tree = std::make_unique<TCheckTree>();
-        AddAllContactClients(*tree);
+        AddAllContactClients(call.Module(), *tree);
         state.PauseTiming();
         nodes = tree->Count();
         tree.reset();

@@ -14,10 +14,8 @@ constexpr int Clients = 5000;
 // A stored selection of every client of the firm in both trees, and the XML module of a call.
 struct TStoredSelection {
     explicit TStoredSelection(int clients) : Selection(clients), Xml(Selection.XmlModule()) {
-        XmlModule = Xml.get();
         Selection.Save(*Xml);
     }
-    ~TStoredSelection() { XmlModule = nullptr; }
 
     TBenchSelection Selection;
     std::unique_ptr<TXmlModule> Xml;
@@ -27,7 +25,7 @@ void DialogOpen(benchmark::State& state) {
     TStoredSelection stored(static_cast<int>(state.range(0)));
     int nodes = 0;
     for (auto _ : state) {
-        auto dialog = std::make_unique<TfrmSelection>();
+        auto dialog = std::make_unique<TfrmSelection>(*stored.Selection.Module, *stored.Xml);
         nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
         state.PauseTiming();
         dialog.reset();
@@ -38,7 +36,8 @@ void DialogOpen(benchmark::State& state) {
 
 void DialogOpenFloor(benchmark::State& state) {
     TStoredSelection stored(static_cast<int>(state.range(0)));
-    LoadSelectionIntoNewTrees(state, *stored.Xml, stored.Selection.Folder());
+    LoadSelectionIntoNewTrees(state, *stored.Selection.Module, *stored.Xml,
+                              stored.Selection.Folder());
 }
 
 } // namespace

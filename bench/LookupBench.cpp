@@ -15,7 +15,7 @@ void OpenClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     int rows = 0;
     for (auto _ : state) {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(*module);
         lookup.show();
         const QPixmap firstPaint = lookup.grab();
         benchmark::DoNotOptimize(firstPaint.cacheKey());
@@ -47,7 +47,7 @@ QString MiddleKey(TAdsTable& clients) {
 // Each iteration types one letter and deletes it again: two searches.
 void FindInClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(*module);
     lookup.show();
     auto* find = lookup.findChild<QLineEdit*>(QStringLiteral("txtFindClient"));
     find->setText(MiddleKey(module->tblClients));

@@ -29,7 +29,7 @@ void BenchTree(benchmark::State& state, Build build, TFirmEngine engine = TFirmE
         CountChecks(*tree, checks);
         {
             const TTreeUpdate update(*tree);
-            build(*tree);
+            build(*module, *tree);
         }
         nodes = tree->Count();
         benchmark::DoNotOptimize(checks);
@@ -46,15 +46,15 @@ void BenchFloor(benchmark::State& state, Read read, TFirmEngine engine = TFirmEn
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0)), engine));
     for (auto _ : state) {
         qsizetype characters = 0;
-        read(characters);
+        read(*module, characters);
         benchmark::DoNotOptimize(characters);
     }
 }
 
 // Every client of the client table, with the row's name and keys.
 template <typename PerClient>
-void ForEachClient(PerClient perClient) {
-    TAdsTable& table = CorvaModule->tblClients;
+void ForEachClient(TCorvaModule& module, PerClient perClient) {
+    TAdsTable& table = module.tblClients;
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
         perClient(table.FieldByName(QStringLiteral("Name")).AsString(),
@@ -64,15 +64,15 @@ void ForEachClient(PerClient perClient) {
 }
 
 // The contacts of every client, in the one read transaction that AddAllContactClients holds.
-void ReadAllClientContacts(qsizetype& characters) {
-    const TReadTransaction transaction(CorvaModule->AdsConn);
-    ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-        characters += name.size() + ReadClientContacts(id, engagement);
+void ReadAllClientContacts(TCorvaModule& module, qsizetype& characters) {
+    const TReadTransaction transaction(module.AdsConn);
+    ForEachClient(module, [&](const QString& name, const QString& id, const QString& engagement) {
+        characters += name.size() + ReadClientContacts(module, id, engagement);
     });
 }
 
 void AddAllContactClientsTree(benchmark::State& state) {
-    BenchTree(state, [](TCheckTree& tree) { AddAllContactClients(tree); });
+    BenchTree(state, AddAllContactClients);
 }
 
 void AddAllContactClientsFloor(benchmark::State& state) {
@@ -80,8 +80,7 @@ void AddAllContactClientsFloor(benchmark::State& state) {
 }
 
 void ServerAddAllContactClientsTree(benchmark::State& state) {
-    BenchTree(
-        state, [](TCheckTree& tree) { AddAllContactClients(tree); }, TFirmEngine::Server);
+    BenchTree(state, AddAllContactClients, TFirmEngine::Server);
 }
 
 void ServerAddAllContactClientsFloor(benchmark::State& state) {
@@ -90,37 +89,39 @@ void ServerAddAllContactClientsFloor(benchmark::State& state) {
 
 // The client table in name order, as a by-name client lookup leaves it: the clients come in an
 // order unrelated to the tree's.
-void OrderClientsByName() {
-    CorvaModule->tblClients.SetIndexName(QStringLiteral("BYNAME"));
+void OrderClientsByName(TCorvaModule& module) {
+    module.tblClients.SetIndexName(QStringLiteral("BYNAME"));
 }
 
 void AddAllContactClientsByNameTree(benchmark::State& state) {
-    BenchTree(state, [](TCheckTree& tree) {
-        OrderClientsByName();
-        AddAllContactClients(tree);
+    BenchTree(state, [](TCorvaModule& module, TCheckTree& tree) {
+        OrderClientsByName(module);
+        AddAllContactClients(module, tree);
     });
 }
 
 void AddAllContactClientsByNameFloor(benchmark::State& state) {
-    BenchFloor(state, [](qsizetype& characters) {
-        OrderClientsByName();
-        ReadAllClientContacts(characters);
+    BenchFloor(state, [](TCorvaModule& module, qsizetype& characters) {
+        OrderClientsByName(module);
+        ReadAllClientContacts(module, characters);
     });
 }
 
 void AddValidationClientTree(benchmark::State& state) {
-    BenchTree(state, [](TCheckTree& tree) {
-        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-            AddValidationClient(tree, name, id, engagement, true);
-        });
+    BenchTree(state, [](TCorvaModule& module, TCheckTree& tree) {
+        ForEachClient(module,
+                      [&](const QString& name, const QString& id, const QString& engagement) {
+                          AddValidationClient(module, tree, name, id, engagement, true);
+                      });
     });
 }
 
 void AddValidationClientFloor(benchmark::State& state) {
-    BenchFloor(state, [](qsizetype& characters) {
-        ForEachClient([&](const QString& name, const QString& id, const QString& engagement) {
-            characters += name.size() + ReadClientProjects(id, engagement);
-        });
+    BenchFloor(state, [](TCorvaModule& module, qsizetype& characters) {
+        ForEachClient(module,
+                      [&](const QString& name, const QString& id, const QString& engagement) {
+                          characters += name.size() + ReadClientProjects(module, id, engagement);
+                      });
     });
 }
 

@@ -44,17 +44,9 @@ class TBenchDialog {
 public:
     explicit TBenchDialog(int nodes) {
         module_.LocalDataPath = local_.path();
-        CorvaModule = &module_;
-        XmlModule = &xml_;
-        dialog_ = std::make_unique<TfrmSelection>();
+        dialog_ = std::make_unique<TfrmSelection>(module_, xml_);
         root_ = AddValidationTree(dialog_->ValidationTree(), nodes);
     }
-    ~TBenchDialog() {
-        dialog_.reset();
-        XmlModule = nullptr;
-        CorvaModule = nullptr;
-    }
-
     TfrmSelection& Dialog() const { return *dialog_; }
 
     // The user's click on the root's box, checking or unchecking everything in turn through the

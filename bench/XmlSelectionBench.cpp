@@ -57,7 +57,8 @@ void LoadSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
     const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     selection.Save(*xml);
-    state.counters["nodes"] = LoadSelectionIntoNewTrees(state, *xml, selection.Folder());
+    state.counters["nodes"] =
+        LoadSelectionIntoNewTrees(state, *selection.Module, *xml, selection.Folder());
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
@@ -77,12 +78,12 @@ void LoadSelectionFloor(benchmark::State& state) {
         for (const auto& [id, engagement] : keys) {
             clients.FindKey({id, engagement});
             characters += clients.FieldByName(QStringLiteral("Name")).AsString().size() +
-                          ReadClientProjects(id, engagement);
+                          ReadClientProjects(*selection.Module, id, engagement);
         }
         for (const auto& [id, engagement] : keys) {
             clients.FindKey({id, engagement});
             characters += clients.FieldByName(QStringLiteral("Name")).AsString().size() +
-                          ReadClientContacts(id, engagement);
+                          ReadClientContacts(*selection.Module, id, engagement);
         }
         clients.Close();
         benchmark::DoNotOptimize(characters);

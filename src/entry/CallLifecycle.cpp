@@ -86,8 +86,9 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         module.ProjectCondition = arguments.ProjectCondition;
         module.TaskCondition = arguments.TaskCondition;
         module.GetFirmOptions();
-        xmlModule.Create(module.LocalDataPath, module.UserEmpID, ReadHandheldPassphrase());
-        TfrmSelection& dialog = selection.Create();
+        TXmlModule& xml =
+            xmlModule.Create(module.LocalDataPath, module.UserEmpID, ReadHandheldPassphrase());
+        TfrmSelection& dialog = selection.Create(module, xml);
         QCoreApplication::processEvents();
         ExecSelectionDialog(dialog);
     });

@@ -116,7 +116,7 @@ void TContactsTab::btnContactsAutoSelectClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmContactSelect criteria;
+        TfrmContactSelect criteria(module_);
         if (ExecModal(criteria) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;
@@ -134,13 +134,13 @@ void TContactsTab::btnContactsAutoSelectClick() {
             };
             if (mode.Mode == TContactSelectMode::SelectAll) {
                 run(QStringLiteral("Auto Select: all clients"),
-                    [&] { AddAllContactClients(tree); });
+                    [&] { AddAllContactClients(module_, tree); });
             } else if (mode.Mode == TContactSelectMode::SameAsValidation) {
                 run(QStringLiteral("Auto Select: clients of the Validation tab"),
-                    [&] { CopyValidationClientsToContacts(validationTree_, tree); });
+                    [&] { CopyValidationClientsToContacts(module_, validationTree_, tree); });
             } else if (mode.Mode == TContactSelectMode::Ranges) {
                 run(QStringLiteral("Auto Select: clients in the ranges"),
-                    [&] { AddContactClientsByRanges(tree, mode.Ranges); });
+                    [&] { AddContactClientsByRanges(module_, tree, mode.Ranges); });
             }
         }
         // The entries' toggles kept the estimate; a recount makes sure of it after a failure.
@@ -156,7 +156,7 @@ void TContactsTab::btnContactsSelectClientClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(module_);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         TWaitCursor waitCursor;
@@ -175,7 +175,7 @@ void TContactsTab::btnContactsSelectClientClick() {
 
 void TContactsTab::btnContactsOptionsClick() {
     Discarding([&] {
-        TfrmContactOptions options(contactOptions_);
+        TfrmContactOptions options(module_, contactOptions_);
         if (ExecModal(options) != QDialog::Accepted)
             return;
         contactOptions_ = options.Options();

@@ -1,22 +1,16 @@
 #include "LookupDialog.h"
 
-#include "CentreOnScreen.h"
-#include "DialogKeys.h"
 #include "HandlerGuard.h"
 #include "UpperCaseEntry.h"
-#include "dmLedgrove.h"
 
-#include <QKeyEvent>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
-TLookupDialog::TLookupDialog(TAdsTable& table, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      table_(table) {}
+TLookupDialog::TLookupDialog(TAdsTable& table, TPreferences& preferences, QWidget* parent)
+    : TFixedDialog(parent), table_(table), preferences_(preferences) {}
 
 TLookupDialog::~TLookupDialog() {
     table_.Close();
@@ -31,21 +25,16 @@ void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLoo
                                std::optional<TLookupOrder> order) {
     controls_ = controls;
     order_ = std::move(order);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    connect(controls_.OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(controls_.Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The list's columns widen it once the table is open.
+    FinishLayout(*controls_.OK, *controls_.Cancel, TFixedSize::LayoutHint);
     connect(controls_.Find, &QLineEdit::textChanged, this,
             [this] { Guarded([this] { FindNearest(); }); });
     if (order_) {
-        connect(order_->ByName, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(controls_.ByName, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 Guarded([this] { rbByNameClick(); });
         });
-        connect(order_->ByID, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(controls_.ByID, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 Guarded([this] { rbByIDClick(); });
         });
@@ -64,36 +53,35 @@ void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLoo
 void TLookupDialog::PrepareTableForShow() {
     if (!order_)
         return;
-    table_.SetIndexName(CorvaModule->Preferences.get()->*order_->Flag == 1 ? order_->NameIndex
-                                                                           : order_->IDIndex);
+    table_.SetIndexName(preferences_.*order_->Flag == 1 ? order_->NameIndex : order_->IDIndex);
 }
 
 void TLookupDialog::FormShow() {
     if (!order_)
         return;
-    const bool byName = CorvaModule->Preferences.get()->*order_->Flag == 1;
-    QRadioButton* button = byName ? order_->ByName : order_->ByID;
+    const bool byName = preferences_.*order_->Flag == 1;
+    QRadioButton* button = byName ? controls_.ByName : controls_.ByID;
     if (!button->isChecked()) {
         // Checking a button runs its click handler; an error in it ends the showing.
         {
-            const QSignalBlocker quietByName(order_->ByName);
-            const QSignalBlocker quietByID(order_->ByID);
+            const QSignalBlocker quietByName(controls_.ByName);
+            const QSignalBlocker quietByID(controls_.ByID);
             button->setChecked(true);
         }
         byName ? rbByNameClick() : rbByIDClick();
     }
-    SetFindUpperCase(!order_->ByName->isChecked());
-    SetTableIndex(order_->ByName->isChecked() ? order_->NameIndex : order_->IDIndex);
+    SetFindUpperCase(!controls_.ByName->isChecked());
+    SetTableIndex(controls_.ByName->isChecked() ? order_->NameIndex : order_->IDIndex);
 }
 
 void TLookupDialog::rbByNameClick() {
-    CorvaModule->Preferences.get()->*order_->Flag = 1;
+    preferences_.*order_->Flag = 1;
     SetFindUpperCase(false);
     SetTableIndex(order_->NameIndex);
 }
 
 void TLookupDialog::rbByIDClick() {
-    CorvaModule->Preferences.get()->*order_->Flag = 0;
+    preferences_.*order_->Flag = 0;
     SetFindUpperCase(true);
     SetTableIndex(order_->IDIndex);
 }
@@ -125,20 +113,14 @@ void TLookupDialog::FindNearest() {
 }
 
 void TLookupDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TFixedDialog::showEvent(event);
     if (event->spontaneous() || showBegun_)
         return;
     showBegun_ = true;
-    CentreOnScreen(*this);
     try {
         FormShow();
     } catch (const std::exception&) {
         // The opener learns that nothing was chosen and frees the dialog; no message.
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
     }
-}
-
-void TLookupDialog::keyPressEvent(QKeyEvent* event) {
-    if (!HandleNoDefaultButtonKey(*this, *event))
-        QDialog::keyPressEvent(event);
 }

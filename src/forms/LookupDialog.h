@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FixedDialog.h"
 #include "LookupGrid.h"
 #include "Preferences.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -14,33 +14,35 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// The name and ID orders of a lookup that offers both, and the preference flag that remembers
+// the choice (1 for name order).
+struct TLookupOrder {
+    QString NameIndex;
+    QString IDIndex;
+    std::uint8_t TPreferences::*Flag = nullptr;
+};
+
 // What the four lookups share: a find box that moves the list to the nearest key while the user
 // types, a read-only list of one table of the data module, OK and Cancel, and for three of them
-// a choice between name order and ID order remembered in the preferences. Neither button is the
-// default: Enter presses a button only while it has the focus, Escape does nothing, the close box
-// is Cancel.
-class TLookupDialog : public QDialog {
+// a choice between name order and ID order remembered in the preferences.
+class TLookupDialog : public TFixedDialog {
     Q_OBJECT
 public:
     ~TLookupDialog() override;
 
 protected:
-    // The name and ID orders of a lookup that offers both.
-    struct TLookupOrder {
-        QRadioButton* ByName = nullptr;
-        QRadioButton* ByID = nullptr;
-        QString NameIndex;
-        QString IDIndex;
-        std::uint8_t TPreferences::*Flag = nullptr;
-    };
     struct TLookupControls {
         QLineEdit* Find = nullptr;
         TLookupGrid* Grid = nullptr;
         QPushButton* OK = nullptr;
         QPushButton* Cancel = nullptr;
+        // Only where the lookup offers a choice of order.
+        QRadioButton* ByName = nullptr;
+        QRadioButton* ByID = nullptr;
     };
 
-    TLookupDialog(TAdsTable& table, QWidget* parent);
+    // The order chosen is kept in the preferences.
+    TLookupDialog(TAdsTable& table, TPreferences& preferences, QWidget* parent);
 
     // After the form's controls are set up: binds them and opens the table (FormCreate). An error
     // opening it is shown; the dialog is created all the same.
@@ -67,13 +69,13 @@ protected:
     TLookupGrid& Grid() const { return *controls_.Grid; }
 
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rbByNameClick();
     void rbByIDClick();
 
     TAdsTable& table_;
+    TPreferences& preferences_;
     TLookupControls controls_;
     std::optional<TLookupOrder> order_;
     bool showBegun_ = false;

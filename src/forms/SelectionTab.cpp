@@ -53,8 +53,8 @@ void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,
 }
 
 void TSelectionTab::AddPickedClients(const QList<TBookmark>& picked,
-                                     TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString,
-                                                            bool),
+                                     TCheckTreeNode* (*add)(TCorvaModule&, TCheckTree&, QString,
+                                                            QString, QString, bool),
                                      TCheckTreeNode*& selected, const QString& stepName) {
     TCheckTree& tree = Tree();
     TAdsTable& clients = module_.tblClients;
@@ -68,7 +68,7 @@ void TSelectionTab::AddPickedClients(const QList<TBookmark>& picked,
         const QString engagement = clients.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString clientID = clients.FieldByName(QStringLiteral("ClientID")).AsString();
         const QString name = clients.FieldByName(QStringLiteral("Name")).AsString();
-        TCheckTreeNode* node = add(tree, name, clientID, engagement, true);
+        TCheckTreeNode* node = add(module_, tree, name, clientID, engagement, true);
         if (!selected) {
             selected = node;
             tree.SetSelected(node);

@@ -62,7 +62,8 @@ protected:
     // checked. The first one becomes the selected node, kept in `selected` also when a later one
     // fails. How far it is shows under the step's name.
     void AddPickedClients(const QList<TBookmark>& picked,
-                          TCheckTreeNode* (*add)(TCheckTree&, QString, QString, QString, bool),
+                          TCheckTreeNode* (*add)(TCorvaModule&, TCheckTree&, QString, QString,
+                                                 QString, bool),
                           TCheckTreeNode*& selected, const QString& stepName);
 
     TCorvaModule& module_;

@@ -196,7 +196,8 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
         const QString project = query.FieldByName(QStringLiteral("Project")).AsString();
         const QString taskID =
             hasTaskID ? query.FieldByName(QStringLiteral("TaskID")).AsString() : QString();
-        TCheckTreeNode* node = AddValidationClient(Tree(), name, clientID, engagement, false);
+        TCheckTreeNode* node =
+            AddValidationClient(module_, Tree(), name, clientID, engagement, false);
         CheckChildrenByKey(node, project, taskID);
     }
 }
@@ -206,7 +207,7 @@ void TValidationTab::btnValidationSelectClientsClick() {
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
     Discarding([&] {
-        TfrmClientLookup lookup(ui.tvValidation.window());
+        TfrmClientLookup lookup(module_, ui.tvValidation.window());
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         const QScopedValueRollback busy(busy_, true);

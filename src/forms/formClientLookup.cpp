@@ -4,8 +4,9 @@
 #include "dmLedgrove.h"
 #include "ui_formClientLookup.h"
 
-TfrmClientLookup::TfrmClientLookup(QWidget* parent)
-    : TLookupDialog(CorvaModule->tblClients, parent), ui(std::make_unique<Ui::frmClientLookup>()) {
+TfrmClientLookup::TfrmClientLookup(TCorvaModule& module, QWidget* parent)
+    : TLookupDialog(module.tblClients, *module.Preferences, parent),
+      ui(std::make_unique<Ui::frmClientLookup>()) {
     ui->setupUi(this);
     ui->dbgClients->AllowSeveralRows();
     ui->dbgClients->SetRowIndicator(true);
@@ -14,13 +15,13 @@ TfrmClientLookup::TfrmClientLookup(QWidget* parent)
     FormCreate({.Find = ui->txtFindClient,
                 .Grid = ui->dbgClients,
                 .OK = ui->btnOK,
-                .Cancel = ui->btnCancel},
+                .Cancel = ui->btnCancel,
+                .ByName = ui->rbByName,
+                .ByID = ui->rbByID},
                {{.FieldName = QStringLiteral("ClientID"), .Width = 15, .WidthInCharacters = true},
                 {.FieldName = QStringLiteral("Engagement"), .Width = 8, .WidthInCharacters = true},
                 {.FieldName = QStringLiteral("Name"), .Width = 43, .WidthInCharacters = true}},
-               TLookupOrder{.ByName = ui->rbByName,
-                            .ByID = ui->rbByID,
-                            .NameIndex = QStringLiteral("BYNAME"),
+               TLookupOrder{.NameIndex = QStringLiteral("BYNAME"),
                             .IDIndex = QStringLiteral("PRIMARY"),
                             .Flag = &TPreferences::ClientLookupByName});
 }

@@ -17,12 +17,13 @@ const QString CustomFieldsStatement = QStringLiteral(
 
 } // namespace
 
-TfrmContactOptions::TfrmContactOptions(const TContactOptions& options, QWidget* parent)
+TfrmContactOptions::TfrmContactOptions(TCorvaModule& module, const TContactOptions& options,
+                                       QWidget* parent)
     : THelpedDialog(ContactOptionsHelpContext, parent),
       ui(std::make_unique<Ui::TfrmContactOptions>()) {
     ui->setupUi(this);
     FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
-    FormCreate();
+    FormCreate(module.qryGeneral);
     ShowOptions(options);
 }
 
@@ -30,14 +31,14 @@ TfrmContactOptions::~TfrmContactOptions() {
     FormDestroy();
 }
 
-void TfrmContactOptions::FormCreate() {
+void TfrmContactOptions::FormCreate(TAdsQuery& query) {
     InstallHelp();
     QComboBox* const lists[] = {ui->ddCustom1, ui->ddCustom2, ui->ddCustom3, ui->ddCustom4};
     for (QComboBox* list : lists)
         list->setCurrentIndex(0);
     for (QComboBox* list : lists)
         AddDefaultItems(*list);
-    Guarded([this] { AddCustomFields(); });
+    Guarded([&] { AddCustomFields(query); });
 }
 
 void TfrmContactOptions::ShowOptions(const TContactOptions& options) {
@@ -75,7 +76,7 @@ void TfrmContactOptions::AddDefaultItems(QComboBox& list) {
         AddItem(list, QString::fromUtf16(column.Caption), QString::fromUtf16(column.Reference));
 }
 
-void TfrmContactOptions::AddCustomFields() {
+void TfrmContactOptions::AddCustomFields(TAdsQuery& query) {
     struct TCustomField {
         QString Name;
         QString Alias;
@@ -97,7 +98,6 @@ void TfrmContactOptions::AddCustomFields() {
                 AddItem(*list, caption, QStringLiteral("CLNTCUS.") + field.Name);
         }
     });
-    TAdsQuery& query = CorvaModule->qryGeneral;
     query.SetSQL({CustomFieldsStatement});
     query.Open();
     // The query stays open; its next user replaces the statement.

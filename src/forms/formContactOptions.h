@@ -12,17 +12,21 @@ namespace Ui {
 class TfrmContactOptions;
 }
 class QComboBox;
+class TAdsQuery;
+class TCorvaModule;
 
 // "Contact Options": the two contact flags and the four custom slots of general contacts, each
 // naming one client column or client custom field, or none. It opens showing the options it
-// is given; after OK the opener reads the options chosen.
+// is given; after OK the opener reads the options chosen. The custom fields are read from the
+// data module's field dictionary.
 class TfrmContactOptions : public THelpedDialog {
     Q_OBJECT
 public:
     // The caption of the item that names no field.
     static inline const QString NoneCaption = QStringLiteral("<None>");
 
-    explicit TfrmContactOptions(const TContactOptions& options = {}, QWidget* parent = nullptr);
+    explicit TfrmContactOptions(TCorvaModule& module, const TContactOptions& options = {},
+                                QWidget* parent = nullptr);
     ~TfrmContactOptions() override;
 
     // The options as the controls show them.
@@ -36,12 +40,12 @@ public:
     static const TCustomContainer* ContainerOf(const QComboBox& list, int index);
 
 private:
-    void FormCreate();
+    void FormCreate(TAdsQuery& query);
     void ShowOptions(const TContactOptions& options);
     // The field reference chosen in one of the lists; empty for none.
     static QString GetCustomReference(const QComboBox& list);
     void FormDestroy();
-    void AddCustomFields();
+    void AddCustomFields(TAdsQuery& query);
     void AddItem(QComboBox& list, const QString& caption, const QString& reference);
 
     std::unique_ptr<Ui::TfrmContactOptions> ui;

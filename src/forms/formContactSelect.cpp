@@ -3,9 +3,7 @@
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "RangeEdit.h"
-#include "formEmployeeLookup.h"
-#include "formGroupLookup.h"
-#include "formOfficeLookup.h"
+#include "formKeyLookup.h"
 #include "ui_formContactSelect.h"
 
 namespace {
@@ -14,11 +12,10 @@ constexpr int ContactSelectHelpContext = 300;
 
 // Shows a lookup of one ID; on OK the ID becomes the edit's text. An error is discarded, and the
 // result still says whether the user had pressed OK.
-template <class TLookup>
-bool LookupInto(QLineEdit& edit) {
+bool LookupInto(TCorvaModule& module, const TKeyLookupKind& kind, QLineEdit& edit) {
     bool accepted = false;
     Discarding([&] {
-        TLookup lookup;
+        TfrmKeyLookup lookup(module, kind);
         if (ExecModal(lookup) != QDialog::Accepted)
             return;
         accepted = true;
@@ -29,9 +26,9 @@ bool LookupInto(QLineEdit& edit) {
 
 } // namespace
 
-TfrmContactSelect::TfrmContactSelect(QWidget* parent)
+TfrmContactSelect::TfrmContactSelect(TCorvaModule& module, QWidget* parent)
     : THelpedDialog(ContactSelectHelpContext, parent),
-      ui(std::make_unique<Ui::TfrmContactSelect>()) {
+      ui(std::make_unique<Ui::TfrmContactSelect>()), module_(module) {
     ui->setupUi(this);
     FinishLayout(*ui->btnOK, *ui->btnCancel, *ui->btnHelp);
 
@@ -93,15 +90,15 @@ void TfrmContactSelect::DisableRanges() {
 }
 
 bool TfrmContactSelect::LookupEmployee(QLineEdit& edit) {
-    return LookupInto<TfrmEmployeeLookup>(edit);
+    return LookupInto(module_, EmployeeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupOffice(QLineEdit& edit) {
-    return LookupInto<TfrmOfficeLookup>(edit);
+    return LookupInto(module_, OfficeLookup, edit);
 }
 
 bool TfrmContactSelect::LookupGroup(QLineEdit& edit) {
-    return LookupInto<TfrmGroupLookup>(edit);
+    return LookupInto(module_, GroupLookup, edit);
 }
 
 void TfrmContactSelect::StartButtonClick(const TRangeRow& row) {

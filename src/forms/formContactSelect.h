@@ -9,6 +9,7 @@ namespace Ui {
 class TfrmContactSelect;
 }
 class QLineEdit;
+class TCorvaModule;
 class TRangeEdit;
 
 // "Select Contacts": which clients' contacts Auto Select adds on the Contacts tab: all clients,
@@ -17,7 +18,8 @@ class TRangeEdit;
 class TfrmContactSelect : public THelpedDialog {
     Q_OBJECT
 public:
-    explicit TfrmContactSelect(QWidget* parent = nullptr);
+    // The lookups show the tables of the data module.
+    explicit TfrmContactSelect(TCorvaModule& module, QWidget* parent = nullptr);
     ~TfrmContactSelect() override;
 
     // The mode checked and the eight bounds as they stand.
@@ -46,4 +48,5 @@ private:
     void FocusNextAfter(QWidget& control);
 
     std::unique_ptr<Ui::TfrmContactSelect> ui;
+    TCorvaModule& module_;
 };

@@ -38,9 +38,9 @@ constexpr QSize DesignedClientSize(519, 391);
 
 } // namespace
 
-TfrmSelection::TfrmSelection(QWidget* parent, TValidationTab::TClock clock)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmSelection>()), module_(*CorvaModule),
-      xml_(*XmlModule) {
+TfrmSelection::TfrmSelection(TCorvaModule& module, TXmlModule& xml, QWidget* parent,
+                             TValidationTab::TClock clock)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmSelection>()), module_(module), xml_(xml) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -125,8 +125,8 @@ void TfrmSelection::FormCreate() {
         const TTreeUpdate validationUpdate(validation);
         const TTreeUpdate contactsUpdate(contacts);
         const TReadingStep step(module_.AdsConn, QStringLiteral("Loading the selection"));
-        unreadable = xml_.LoadSelection(module_.AdsConn.DatabaseFolder(), validation, contacts,
-                                        contactOptions);
+        unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
+                                        contacts, contactOptions);
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();
     });

@@ -16,15 +16,15 @@ class THelpHook;
 class TReadingProgressObserver;
 
 // "PDA Data Selection": the validation and contacts selections of the signed-in employee for
-// the handheld, loaded from and saved to palm.dat. Created by the entry point once the data
-// module and the XML module exist; its creation loads the stored selection. Each tab works on
-// its own tree and tells the dialog when the selection changed; the dialog loads, saves, closes
-// and gives help.
+// the handheld, loaded from and saved to palm.dat. Created by the entry point with the call's
+// data module and XML module, which outlive it; its creation loads the stored selection. Each tab
+// works on its own tree and tells the dialog when the selection changed; the dialog loads, saves,
+// closes and gives help.
 class TfrmSelection : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSelection(QWidget* parent = nullptr,
-                           TValidationTab::TClock clock = QDate::currentDate);
+    TfrmSelection(TCorvaModule& module, TXmlModule& xml, QWidget* parent = nullptr,
+                  TValidationTab::TClock clock = QDate::currentDate);
     ~TfrmSelection() override;
 
     // The selection or the contact options changed since they were loaded or last saved.

@@ -400,10 +400,9 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
     clients.End();
 }
 
-std::optional<TUnreadableFile> TXmlModule::LoadSelection(const QString& databaseFolder,
-                                                         TCheckTree& validation,
-                                                         TCheckTree& contacts,
-                                                         TContactOptions& options) {
+std::optional<TUnreadableFile>
+TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
+                          TCheckTree& validation, TCheckTree& contacts, TContactOptions& options) {
     const QString file = PalmFile(localDataPath_);
     if (!QFile::exists(file))
         return std::nullopt;
@@ -420,8 +419,8 @@ std::optional<TUnreadableFile> TXmlModule::LoadSelection(const QString& database
     if (!section)
         return std::nullopt;
 
-    const TReadTransaction transaction(CorvaModule->AdsConn);
-    TAdsTable& clients = CorvaModule->tblClients;
+    const TReadTransaction transaction(module.AdsConn);
+    TAdsTable& clients = module.tblClients;
     clients.SetIndexName(QStringLiteral("PRIMARY"));
     clients.Open();
     const auto closeTable = qScopeGuard([&] { clients.Close(); });
@@ -431,14 +430,16 @@ std::optional<TUnreadableFile> TXmlModule::LoadSelection(const QString& database
             list, "client",
             [&](pugi::xml_node client, const QString& id, const QString& engagement) {
                 RestoreProjectChecks(client,
-                                     AddValidationClient(validation, ClientName(id, engagement), id,
+                                     AddValidationClient(module, validation,
+                                                         ClientName(clients, id, engagement), id,
                                                          engagement, false));
             });
     for (pugi::xml_node list : section.children("contacts"))
         ForEachSavedClient(
             list, "contact",
             [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
-                RestoreContactChecks(contact, AddContactClient(contacts, ClientName(id, engagement),
+                RestoreContactChecks(contact, AddContactClient(module, contacts,
+                                                               ClientName(clients, id, engagement),
                                                                id, engagement, false));
             });
     for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
@@ -469,8 +470,8 @@ void TXmlModule::ForEachSavedClient(
 }
 
 // A client no longer in the client table keeps its saved key and gets no name.
-QString TXmlModule::ClientName(const QString& clientId, const QString& engagement) {
-    TAdsTable& clients = CorvaModule->tblClients;
+QString TXmlModule::ClientName(TAdsTable& clients, const QString& clientId,
+                               const QString& engagement) {
     return clients.FindKey({clientId, engagement})
                ? clients.FieldByName(QStringLiteral("Name")).AsString()
                : QString();

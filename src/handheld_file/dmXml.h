@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 
+class TAdsTable;
 class TCheckTree;
 class TCheckTreeNode;
+class TCorvaModule;
 class TXmlTextWriter;
 
 // A handheld data file that LoadSelection could not read: its path, why, and the name beside it
@@ -33,10 +35,12 @@ public:
     TXmlModule(const TXmlModule&) = delete;
     TXmlModule& operator=(const TXmlModule&) = delete;
 
-    // Adds the saved clients of this user and database folder to both trees, restores their
-    // checks and fills the options; does nothing when nothing is saved. A file that cannot be
-    // read is left alone, and what the user is to be told of it is returned.
-    std::optional<TUnreadableFile> LoadSelection(const QString& databaseFolder,
+    // Adds the saved clients of this user and database folder to both trees, with the names,
+    // projects, tasks and contacts that the data module reads, restores their checks and fills
+    // the options; does nothing when nothing is saved. A file that cannot be read is left
+    // alone, and what the user is to be told of it is returned.
+    std::optional<TUnreadableFile> LoadSelection(TCorvaModule& module,
+                                                 const QString& databaseFolder,
                                                  TCheckTree& validation, TCheckTree& contacts,
                                                  TContactOptions& options);
     // Rebuilds the section of the database folder from the trees and options and writes the
@@ -65,7 +69,8 @@ private:
     void WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCheckTree& contacts);
     void RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node);
     void RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node);
-    QString ClientName(const QString& clientId, const QString& engagement);
+    static QString ClientName(TAdsTable& clients, const QString& clientId,
+                              const QString& engagement);
     void ForEachSavedClient(
         pugi::xml_node list, const char* element,
         const std::function<void(pugi::xml_node, const QString&, const QString&)>& load);

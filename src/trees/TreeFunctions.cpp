@@ -33,8 +33,8 @@ TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
 
 // ---- Validation tree
 
-TCheckTreeNode* AddValidationClient(TCheckTree& tree, QString clientName, QString clientID,
-                                    QString engagement, bool checked) {
+TCheckTreeNode* AddValidationClient(TCorvaModule& module, TCheckTree& tree, QString clientName,
+                                    QString clientID, QString engagement, bool checked) {
     TCheckTreeNode* root = tree.Count() == 0
                                ? AddCheckedTopNode(tree, QStringLiteral("All Selected Clients"))
                                : tree.FirstNode();
@@ -44,7 +44,7 @@ TCheckTreeNode* AddValidationClient(TCheckTree& tree, QString clientName, QStrin
     TCheckTreeNode* client = tree.AddChild(root, text);
     client->SetKey1(clientID);
     client->SetKey2(engagement);
-    AddClientProjects(tree, client, checked);
+    AddClientProjects(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
 }
@@ -60,36 +60,39 @@ TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engag
     return tree.FindChildByKeys(parent, clientID, engagement);
 }
 
-void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
-    if (!CorvaModule->ProjectsEnabled || !clientNode->InTree())
+void AddClientProjects(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                       bool checked) {
+    if (!module.ProjectsEnabled || !clientNode->InTree())
         return;
-    TAdsQuery& query = CorvaModule->qryProjects;
+    TAdsQuery& query = module.qryProjects;
     query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
                   {QStringLiteral("Engagement"), clientNode->Key2()}});
     // A handler of the new nodes' events may take the client out of the tree.
     for (; !query.Eof() && clientNode->InTree(); query.Next())
-        AddProjectNode(tree, clientNode, query.FieldByName(QStringLiteral("Project")).AsString(),
+        AddProjectNode(module, tree, clientNode,
+                       query.FieldByName(QStringLiteral("Project")).AsString(),
                        query.FieldByName(QStringLiteral("Name")).AsString(), checked);
     query.Close();
 }
 
-TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString projectID,
-                               QString projectName, bool checked) {
+TCheckTreeNode* AddProjectNode(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                               QString projectID, QString projectName, bool checked) {
     TCheckTreeNode* project =
         tree.AddChild(clientNode, projectID + QLatin1String(" - ") + projectName);
     project->SetKey1(projectID);
     project->SetShowCheckbox(true);
     project->SetChecked(checked);
-    AddProjectTasks(tree, project, checked);
+    AddProjectTasks(module, tree, project, checked);
     project->SetExpanded(false);
     return project;
 }
 
-void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked) {
+void AddProjectTasks(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* projectNode,
+                     bool checked) {
     const TCheckTreeNode* client = projectNode->Parent();
-    if (!CorvaModule->TasksEnabled || !client || !projectNode->InTree())
+    if (!module.TasksEnabled || !client || !projectNode->InTree())
         return;
-    TAdsQuery& query = CorvaModule->qryTasks;
+    TAdsQuery& query = module.qryTasks;
     query.Reopen({{QStringLiteral("ClientID"), client->Key1()},
                   {QStringLiteral("Engagement"), client->Key2()},
                   {QStringLiteral("Project"), projectNode->Key1()}});
@@ -169,8 +172,8 @@ QString ExtractClientName(QString text) {
 
 // ---- Contacts tree
 
-TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString clientID,
-                                 QString engagement, bool checked) {
+TCheckTreeNode* AddContactClient(TCorvaModule& module, TCheckTree& tree, QString clientName,
+                                 QString clientID, QString engagement, bool checked) {
     if (tree.Count() == 0) {
         for (const QString& caption : FixedContactCaptions)
             AddCheckedTopNode(tree, caption);
@@ -182,7 +185,7 @@ TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString c
         tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement), text);
     client->SetKey1(clientID);
     client->SetKey2(engagement);
-    AddClientContacts(tree, client, checked);
+    AddClientContacts(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
 }
@@ -193,8 +196,9 @@ TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QStri
     return tree.FindChildAfterKeys(nullptr, FixedContactNodes, clientID, engagement);
 }
 
-void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked) {
-    TAdsQuery& query = CorvaModule->qryContacts;
+void AddClientContacts(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                       bool checked) {
+    TAdsQuery& query = module.qryContacts;
     query.Reopen({{QStringLiteral("ClientID"), clientNode->Key1()},
                   {QStringLiteral("Engagement"), clientNode->Key2()}});
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
@@ -224,28 +228,29 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
     return node;
 }
 
-void AddAllContactClients(TCheckTree& tree) {
-    const TReadTransaction transaction(CorvaModule->AdsConn);
-    TAdsTable& table = CorvaModule->tblClients;
+void AddAllContactClients(TCorvaModule& module, TCheckTree& tree) {
+    const TReadTransaction transaction(module.AdsConn);
+    TAdsTable& table = module.tblClients;
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
-        AddContactClient(tree, table.FieldByName(QStringLiteral("Name")).AsString(),
+        AddContactClient(module, tree, table.FieldByName(QStringLiteral("Name")).AsString(),
                          table.FieldByName(QStringLiteral("ClientID")).AsString(),
                          table.FieldByName(QStringLiteral("Engagement")).AsString(), true);
     table.Close();
 }
 
-void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& contactsTree) {
+void CopyValidationClientsToContacts(TCorvaModule& module, TCheckTree& validationTree,
+                                     TCheckTree& contactsTree) {
     const TCheckTreeNode* root = validationTree.FirstNode();
     if (!root)
         return;
-    const TReadTransaction transaction(CorvaModule->AdsConn);
+    const TReadTransaction transaction(module.AdsConn);
     for (const TCheckTreeNode* client = root->FirstChild(); client; client = client->NextSibling())
-        AddContactClient(contactsTree, ExtractClientName(client->Text()), client->Key1(),
+        AddContactClient(module, contactsTree, ExtractClientName(client->Text()), client->Key1(),
                          client->Key2(), true);
 }
 
-void AddContactClientsByRanges(TCheckTree& tree, TContactRanges ranges) {
+void AddContactClientsByRanges(TCorvaModule& module, TCheckTree& tree, TContactRanges ranges) {
     auto& [partnerStart, partnerStop, managerStart, managerStop, officeStart, officeStop,
            groupStart, groupStop] = ranges;
     OrderRange(partnerStart, partnerStop);
@@ -263,13 +268,13 @@ void AddContactClientsByRanges(TCheckTree& tree, TContactRanges ranges) {
     const QLatin1String placeholder(":whereClause");
     statement.replace(statement.indexOf(placeholder), placeholder.size(), condition);
 
-    const TReadTransaction transaction(CorvaModule->AdsConn);
-    TAdsQuery& query = CorvaModule->qryGeneral;
+    const TReadTransaction transaction(module.AdsConn);
+    TAdsQuery& query = module.qryGeneral;
     query.ClearSQL();
     query.SetSQL({statement});
     query.Open();
     for (; !query.Eof(); query.Next())
-        AddContactClient(tree,
+        AddContactClient(module, tree,
                          JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
                                         query.FieldByName(QStringLiteral("Name2")).AsString()),
                          query.FieldByName(QStringLiteral("ClientID")).AsString(),

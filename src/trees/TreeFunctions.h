@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class TCorvaModule;
+
 // The validation tree: the root "All Selected Clients"; below it the clients (Key1 client ID,
 // Key2 engagement), their open projects (Key1 project ID) and the projects' open tasks (Key1
 // task ID).
@@ -16,8 +18,8 @@
 // with its "General" entry and its contacts (Key1 reference, Key2 the contact type as a decimal
 // number: 0 general, 1 primary, 2 other).
 //
-// The functions read the firm through CorvaModule; engine errors propagate, and nodes added
-// before an error stay.
+// The functions that add clients read the firm through the data module they are given; engine
+// errors propagate, and nodes added before an error stay.
 
 // Check-box nodes and how many of them are checked.
 struct TCheckCounts {
@@ -29,16 +31,18 @@ struct TCheckCounts {
 
 // The client node, new with its open projects and tasks, or the one already there (unchanged;
 // checked is then not used).
-TCheckTreeNode* AddValidationClient(TCheckTree& tree, QString clientName, QString clientID,
-                                    QString engagement, bool checked);
+TCheckTreeNode* AddValidationClient(TCorvaModule& module, TCheckTree& tree, QString clientName,
+                                    QString clientID, QString engagement, bool checked);
 // clientLevel 1 searches the children of the first top-level node (the validation root), any
 // other value the top-level nodes (the contacts tree).
 TCheckTreeNode* FindClientNode(TCheckTree& tree, QString clientID, QString engagement,
                                int clientLevel);
-void AddClientProjects(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked);
-TCheckTreeNode* AddProjectNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString projectID,
-                               QString projectName, bool checked);
-void AddProjectTasks(TCheckTree& tree, TCheckTreeNode* projectNode, bool checked);
+void AddClientProjects(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                       bool checked);
+TCheckTreeNode* AddProjectNode(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                               QString projectID, QString projectName, bool checked);
+void AddProjectTasks(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* projectNode,
+                     bool checked);
 TCheckTreeNode* AddTaskNode(TCheckTree& tree, TCheckTreeNode* projectNode, QString taskID,
                             QString taskName, bool checked);
 // Checks every child of node whose Key1 is key and, when subKey is not empty, every child of
@@ -60,19 +64,21 @@ inline const QString FixedContactCaptions[] = {QStringLiteral("All General Conta
                                                QStringLiteral("All Primary Contacts"),
                                                QStringLiteral("All Other Contacts")};
 
-TCheckTreeNode* AddContactClient(TCheckTree& tree, QString clientName, QString clientID,
-                                 QString engagement, bool checked);
+TCheckTreeNode* AddContactClient(TCorvaModule& module, TCheckTree& tree, QString clientName,
+                                 QString clientID, QString engagement, bool checked);
 // The client node before which a new client goes, or none (append).
 TCheckTreeNode* FindContactInsertPoint(TCheckTree& tree, QString clientID, QString engagement);
-void AddClientContacts(TCheckTree& tree, TCheckTreeNode* clientNode, bool checked);
+void AddClientContacts(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* clientNode,
+                       bool checked);
 TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString text,
                                QString reference, std::uint8_t contactType, bool checked);
 // Every row of the client table, under its present index and filter.
-void AddAllContactClients(TCheckTree& tree);
-void CopyValidationClientsToContacts(TCheckTree& validationTree, TCheckTree& contactsTree);
+void AddAllContactClients(TCorvaModule& module, TCheckTree& tree);
+void CopyValidationClientsToContacts(TCorvaModule& module, TCheckTree& validationTree,
+                                     TCheckTree& contactsTree);
 // The clients whose partner, manager, office and group lie in the complete pairs of bounds.
 // Without a complete pair the statement is not valid and the engine's error propagates.
-void AddContactClientsByRanges(TCheckTree& tree, TContactRanges ranges);
+void AddContactClientsByRanges(TCorvaModule& module, TCheckTree& tree, TContactRanges ranges);
 // Exchanges a pair whose start sorts after its stop (CompareCodePoints).
 void OrderRange(QString& start, QString& stop);
 // Appends "column >= 'start' AND column <= 'stop'" (joined by " AND ") when both bounds are

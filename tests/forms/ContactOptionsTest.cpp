@@ -69,7 +69,7 @@ protected:
 
 TEST_F(ContactOptions, WithoutCustomFieldsEveryListHoldsNoneAndTheSixClientColumns) {
     TModalAnswerer answerer;
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     EXPECT_EQ(dialog.objectName(), QStringLiteral("frmContactOptions"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Contact Options"));
     EXPECT_EQ(Child<QGroupBox>(dialog, "GroupBox1").title(), QStringLiteral(" Options "));
@@ -90,7 +90,7 @@ TEST_F(ContactOptions, WithoutCustomFieldsEveryListHoldsNoneAndTheSixClientColum
 }
 
 TEST_F(ContactOptions, NoButtonIsDefaultAndEachListHasItsLabelAndName) {
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 3);
     for (const QPushButton* button : buttons) {
@@ -128,7 +128,7 @@ TEST_F(ContactOptions, CustomFieldsFollowByAliasWithoutTheKeysAndEachItemHasItsO
                      QStringLiteral("Key"));
     AddDictionaryRow(QStringLiteral("CLIENT"), QStringLiteral("Name1"), QStringLiteral("Name"));
 
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     EXPECT_EQ(firm.Module().qryGeneral.SQL(),
               QStringList{QStringLiteral(
                   "SELECT FieldName, FieldAlias FROM DDFIELDS WHERE TableName = 'CLNTCUS'   AND "
@@ -164,7 +164,7 @@ TEST_F(ContactOptions, OddDictionaryRowsAreLeftOutOrToldApart) {
     AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Odd"), QStringLiteral("<None>"));
     AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Lead"), QStringLiteral("Partner"));
     const TModalAnswerer answerer;
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     for (const char* name : Lists) {
         SCOPED_TRACE(name);
         QComboBox& list = List(dialog, name);
@@ -187,7 +187,7 @@ TEST_F(ContactOptions, AReferenceSelectsItsItemExactlyAndAnythingElseSelectsNone
     firm.Db().AddClientCustomField(QStringLiteral("Year"), QStringLiteral("Year end"));
     // An alias that reads like the none item is a field like any other.
     AddDictionaryRow(QStringLiteral("CLNTCUS"), QStringLiteral("Odd"), QStringLiteral("<None>"));
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     QComboBox& list = List(dialog, "ddCustom2");
     const struct {
         const char* Reference;
@@ -217,7 +217,7 @@ TEST_F(ContactOptions, OpensOnTheOptionsGivenAndReturnsTheOnesChosen) {
                                 .Custom2 = QString(),
                                 .Custom3 = QStringLiteral("CLNTCUS.Year"),
                                 .Custom4 = QStringLiteral("CLNTCUS.Gone")};
-    TfrmContactOptions dialog(given);
+    TfrmContactOptions dialog(firm.Module(), given);
     EXPECT_TRUE(Child<QCheckBox>(dialog, "cbIncludeNote").isChecked());
     EXPECT_FALSE(Child<QCheckBox>(dialog, "cbUseClientInfo").isChecked());
     QStringList shown;
@@ -268,7 +268,7 @@ TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWit
                                                              : QStringLiteral("other"));
             Press(box, QMessageBox::Ok);
         });
-        TfrmContactOptions dialog;
+        TfrmContactOptions dialog(broken.Module());
         ASSERT_EQ(answerer.Texts().size(), 1);
         EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("DDFIELDS")) ||
                     answerer.Texts().first().contains(QStringLiteral("FieldAlias")))
@@ -280,7 +280,7 @@ TEST_F(ContactOptions, ADictionaryThatCannotBeReadIsReportedAndTheDialogOpensWit
 }
 
 TEST_F(ContactOptions, EnterPressesOnlyTheFocusedButtonEscapeNothingAndTheCloseBoxCancels) {
-    TfrmContactOptions dialog;
+    TfrmContactOptions dialog(firm.Module());
     const auto run = [&](const std::function<void()>& steps) {
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
@@ -307,7 +307,7 @@ TEST_F(ContactOptions, EnterPressesOnlyTheFocusedButtonEscapeNothingAndTheCloseB
 TEST_F(ContactOptions, ManyOpeningsLeaveNothingBehind) {
     firm.Db().AddClientCustomField(QStringLiteral("Year"), QStringLiteral("Year end"));
     for (int i = 0; i < 50; ++i) {
-        TfrmContactOptions dialog;
+        TfrmContactOptions dialog(firm.Module());
         TfrmContactOptions::SelectItemByReference(List(dialog, "ddCustom4"),
                                                   QStringLiteral("CLNTCUS.Year"));
         ASSERT_EQ(List(dialog, "ddCustom4").currentIndex(), 7);
@@ -320,7 +320,7 @@ TEST(ContactOptionsHelp, Topic400ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
     TFakeViewer viewer;
     THelpHook opener(QStringLiteral("opener.chm"));
     {
-        TfrmContactOptions dialog;
+        TfrmContactOptions dialog(firm.Module());
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             QTest::keyClick(&shown, Qt::Key_F1);

@@ -51,7 +51,7 @@ protected:
     }
 
     TLookupFirm firm;
-    TfrmContactSelect dialog;
+    TfrmContactSelect dialog{firm.Module()};
 };
 
 // Answers the next lookup that comes up while it lives: OK on the row whose field holds the
@@ -412,7 +412,7 @@ TEST(ContactSelectHelp, Topic300ByF1AndHelpAndTheOpenersHelpBackAfterwards) {
     TFakeViewer viewer;
     THelpHook opener(QStringLiteral("opener.chm"));
     {
-        TfrmContactSelect dialog;
+        TfrmContactSelect dialog{firm.Module()};
         TModalAnswerer answerer({}, [&](QDialog& shown) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
             QTest::keyClick(&shown, Qt::Key_F1);

@@ -3,9 +3,7 @@
 #include "LookupFirm.h"
 #include "ModalAnswerer.h"
 #include "formClientLookup.h"
-#include "formEmployeeLookup.h"
-#include "formGroupLookup.h"
-#include "formOfficeLookup.h"
+#include "formKeyLookup.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -60,7 +58,7 @@ protected:
 } // namespace
 
 TEST_F(ClientLookup, ShowsItsControlsAndOpensInNameOrderWithDroppedClientsHidden) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Client Lookup"));
     EXPECT_EQ(Child<QLabel>(lookup, "lblFind").text(), QStringLiteral("&Find Client:"));
@@ -90,7 +88,7 @@ TEST_F(ClientLookup, ShowsItsControlsAndOpensInNameOrderWithDroppedClientsHidden
 }
 
 TEST_F(ClientLookup, FindBoxMovesToTheNearestKeyInEitherOrder) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     auto& find = Child<QLineEdit>(lookup, "txtFindClient");
     TLookupGrid& grid = GridOf(lookup);
@@ -141,7 +139,7 @@ TEST_F(ClientLookup, FindTextIsComparedAsItself) {
                            {"[x", "I900"},  {"Ær", "J000"}, {"a'; drop table client; --", "H800"}};
     for (const TCase& c : cases) {
         TModalAnswerer answerer;
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         QTest::keyClicks(&Child(lookup, "txtFindClient"), QString::fromUtf8(c.Typed));
         EXPECT_EQ(Current(clients, "ClientID"), QString::fromLatin1(c.ClientID)) << c.Typed;
@@ -151,7 +149,7 @@ TEST_F(ClientLookup, FindTextIsComparedAsItself) {
 
 TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
     {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
         EXPECT_EQ(firm.Module().Preferences->ClientLookupByName, 0);
@@ -163,7 +161,7 @@ TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x00\x01\x01", 3));
 
-    TfrmClientLookup again;
+    TfrmClientLookup again(firm.Module());
     again.show();
     EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
@@ -173,7 +171,7 @@ TEST_F(ClientLookup, OrderIsRememberedEvenAfterCancel) {
 
 TEST_F(ClientLookup, StoredFlagOtherThanOneOpensInIDOrder) {
     firm.Module().Preferences->ClientLookupByName = 2;
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     EXPECT_TRUE(Child<QRadioButton>(lookup, "rbByID").isChecked());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
@@ -183,7 +181,7 @@ TEST_F(ClientLookup, StoredFlagOtherThanOneOpensInIDOrder) {
 
 TEST_F(ClientLookup, DroppedFilterStaysOnTheTableForLaterReaders) {
     {
-        TfrmClientLookup lookup;
+        TfrmClientLookup lookup(firm.Module());
         lookup.show();
         const int active = clients.RecordCount();
         QTest::mouseClick(&Child(lookup, "cbExcludeDropped"), Qt::LeftButton);
@@ -199,21 +197,21 @@ TEST_F(ClientLookup, DroppedFilterStaysOnTheTableForLaterReaders) {
     clients.Close();
 
     // Every showing starts with dropped clients hidden again.
-    TfrmClientLookup again;
+    TfrmClientLookup again(firm.Module());
     again.show();
     EXPECT_TRUE(Child<QCheckBox>(again, "cbExcludeDropped").isChecked());
     EXPECT_EQ(RowWith(clients, "ClientID", QStringLiteral("C300")), -1);
 }
 
 TEST_F(ClientLookup, NeverShownLeavesTheTableAsItFoundIt) {
-    { TfrmClientLookup lookup; }
+    { TfrmClientLookup lookup(firm.Module()); }
     EXPECT_FALSE(clients.Active());
     EXPECT_EQ(clients.IndexName(), QStringLiteral("PRIMARY"));
     EXPECT_FALSE(clients.Filtered());
 }
 
 TEST_F(ClientLookup, OKWithoutAClickedRowReturnsNone) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     QTest::keyClicks(&Child(lookup, "txtFindClient"), QStringLiteral("ev"));
     EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
@@ -223,7 +221,7 @@ TEST_F(ClientLookup, OKWithoutAClickedRowReturnsNone) {
 }
 
 TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     auto rowOf = [&](const char* id) {
@@ -277,7 +275,7 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
 }
 
 TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     grid.setFocus();
@@ -317,7 +315,7 @@ TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {
 }
 
 TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
     grid.setFocus();
@@ -339,7 +337,7 @@ TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
     QStringList expected;
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     const TModalAnswerer answerer({}, [&](QDialog&) {
         TLookupGrid& grid = GridOf(lookup);
         for (const char* id : {"J000", "B200", "D400"}) {
@@ -355,11 +353,9 @@ TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
 namespace {
 
 // The keys that every lookup shares, checked on each of them.
-template <class Lookup>
-void ExpectKeysOfTheFamily() {
-    Lookup lookup;
+void ExpectKeysOfTheFamily(TLookupDialog& lookup) {
     lookup.show();
-    for (QPushButton* button : lookup.template findChildren<QPushButton*>()) {
+    for (QPushButton* button : lookup.findChildren<QPushButton*>()) {
         EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
         EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
     }
@@ -394,9 +390,7 @@ void ExpectKeysOfTheFamily() {
     EXPECT_EQ(lookup.result(), QDialog::Rejected);
 }
 
-template <class Lookup>
-void ExpectWindowRules() {
-    Lookup lookup;
+void ExpectWindowRules(TLookupDialog& lookup) {
     lookup.show();
     const Qt::WindowFlags flags = lookup.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -410,7 +404,7 @@ void ExpectWindowRules() {
     // Within the window frame's margins, which are not known before the window is on screen.
     EXPECT_LE(std::abs(offCentre.x()), 4);
     EXPECT_LE(std::abs(offCentre.y()), 4);
-    for (QWidget* control : lookup.template findChildren<QWidget*>()) {
+    for (QWidget* control : lookup.findChildren<QWidget*>()) {
         if (control->parentWidget() != &lookup &&
             !qobject_cast<QGroupBox*>(control->parentWidget()))
             continue;
@@ -421,18 +415,21 @@ void ExpectWindowRules() {
 } // namespace
 
 TEST_F(ClientLookup, KeysAndWindowRulesOfEveryLookup) {
-    ExpectKeysOfTheFamily<TfrmClientLookup>();
-    ExpectKeysOfTheFamily<TfrmEmployeeLookup>();
-    ExpectKeysOfTheFamily<TfrmOfficeLookup>();
-    ExpectKeysOfTheFamily<TfrmGroupLookup>();
-    ExpectWindowRules<TfrmClientLookup>();
-    ExpectWindowRules<TfrmEmployeeLookup>();
-    ExpectWindowRules<TfrmOfficeLookup>();
-    ExpectWindowRules<TfrmGroupLookup>();
+    const TKeyLookupKind* const oneKeyLookups[] = {&EmployeeLookup, &OfficeLookup, &GroupLookup};
+    for (void (*expect)(TLookupDialog&) : {ExpectKeysOfTheFamily, ExpectWindowRules}) {
+        {
+            TfrmClientLookup lookup(firm.Module());
+            expect(lookup);
+        }
+        for (const TKeyLookupKind* kind : oneKeyLookups) {
+            TfrmKeyLookup lookup(firm.Module(), *kind);
+            expect(lookup);
+        }
+    }
 }
 
 TEST_F(ClientLookup, TabOrderFollowsTheForm) {
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     QStringList order;
     QWidget* at = lookup.focusWidget();
@@ -451,7 +448,7 @@ TEST_F(ClientLookup, TabOrderFollowsTheForm) {
 TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
     clients.SetTableName(QStringLiteral("NOSUCHTABLE"));
     TModalAnswerer answerer(PressOK);
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     ASSERT_EQ(answerer.Texts().size(), 1);
     EXPECT_FALSE(answerer.Texts().at(0).isEmpty());
     // Showing then fails too: the lookup ends with Cancel and no further message.
@@ -463,27 +460,18 @@ namespace {
 
 struct TOneRowCase {
     const char* Name;
-    std::function<std::unique_ptr<TLookupDialog>()> Create;
-    std::function<QString(const TLookupDialog&)> SelectedID;
-    const char* Table;
+    const TKeyLookupKind* Kind;
+    // What the user sees of the form: its name, caption, find label, and whether it offers the
+    // two orders (and the list's label beside them).
+    const char* FormName;
+    const char* Caption;
+    const char* FindLabel;
+    bool Orders;
     // Typed into the find box in the lookup's opening order, and the ID it lands on.
     const char* Typed;
     const char* Shown;
     const char* Found;
 };
-
-template <class Lookup>
-TOneRowCase Case(const char* name, const char* table, const char* typed, const char* shown,
-                 const char* found) {
-    return {
-        name,
-        [] { return std::make_unique<Lookup>(); },
-        [](const TLookupDialog& lookup) { return static_cast<const Lookup&>(lookup).SelectedID(); },
-        table,
-        typed,
-        shown,
-        found};
-}
 
 // Cases print as their name, in test names too.
 void PrintTo(const TOneRowCase& oneRowCase, std::ostream* out) {
@@ -497,9 +485,43 @@ protected:
     TLookupFirm firm;
 };
 
+TEST_P(OneRowLookup, ShowsItsOwnNamesAndTheOrdersOnlyWhereItOffersThem) {
+    const TOneRowCase& c = GetParam();
+    TfrmKeyLookup lookup(firm.Module(), *c.Kind);
+    lookup.show();
+    EXPECT_EQ(lookup.objectName(), QString::fromLatin1(c.FormName));
+    EXPECT_EQ(lookup.windowTitle(), QString::fromLatin1(c.Caption));
+    EXPECT_EQ(lookup.accessibleName(), QString::fromLatin1(c.Caption));
+    auto& label = Child<QLabel>(lookup, "lblFind");
+    EXPECT_EQ(label.text(), QString::fromLatin1(c.FindLabel));
+    EXPECT_EQ(label.buddy(), &Child(lookup, "txtFind"));
+    QString spoken = QString::fromLatin1(c.FindLabel).remove(u'&');
+    EXPECT_EQ(label.accessibleName(), spoken);
+    spoken.chop(1);
+    EXPECT_EQ(Child(lookup, "txtFind").accessibleName(), spoken);
+    EXPECT_EQ(lookup.focusWidget(), &Child(lookup, "txtFind"));
+
+    EXPECT_EQ(lookup.findChild<QGroupBox*>(QStringLiteral("RadioGroup1")) != nullptr, c.Orders);
+    EXPECT_EQ(lookup.findChild<QLabel*>(QStringLiteral("lblLookupList")) != nullptr, c.Orders);
+    QStringList order;
+    QWidget* const find = lookup.focusWidget();
+    QWidget* at = find;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            order.append(at->objectName());
+        at = at->nextInFocusChain();
+    } while (at != find && order.size() < 10);
+    const QStringList withOrders{QStringLiteral("txtFind"), QStringLiteral("rbByName"),
+                                 QStringLiteral("rbByID"),  QStringLiteral("dbgLookup"),
+                                 QStringLiteral("btnOK"),   QStringLiteral("btnCancel")};
+    const QStringList withoutOrders{QStringLiteral("txtFind"), QStringLiteral("dbgLookup"),
+                                    QStringLiteral("btnOK"), QStringLiteral("btnCancel")};
+    EXPECT_EQ(order, c.Orders ? withOrders : withoutOrders);
+}
+
 TEST_P(OneRowLookup, FindsSelectsTheCurrentRowAndEndsWithOKOnDoubleClick) {
     const TOneRowCase& c = GetParam();
-    std::unique_ptr<TLookupDialog> lookup = c.Create();
+    auto lookup = std::make_unique<TfrmKeyLookup>(firm.Module(), *c.Kind);
     lookup->show();
     TLookupGrid& grid = GridOf(*lookup);
     EXPECT_TRUE(grid.verticalHeader()->isHidden());
@@ -507,28 +529,31 @@ TEST_P(OneRowLookup, FindsSelectsTheCurrentRowAndEndsWithOKOnDoubleClick) {
     const auto& find = *qobject_cast<QLineEdit*>(lookup->focusWidget());
     QTest::keyClicks(lookup->focusWidget(), QString::fromUtf8(c.Typed));
     EXPECT_EQ(find.text(), QString::fromUtf8(c.Shown));
-    EXPECT_EQ(c.SelectedID(*lookup), QString::fromLatin1(c.Found));
+    EXPECT_EQ(lookup->SelectedID(), QString::fromLatin1(c.Found));
     EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(grid.selectionModel()->selectedRows().value(0).row(), grid.currentIndex().row());
 
     DoubleClickRow(grid, 0);
     EXPECT_FALSE(lookup->isVisible());
     EXPECT_EQ(lookup->result(), QDialog::Accepted);
-    EXPECT_EQ(c.SelectedID(*lookup), grid.model()->index(0, 0).data().toString());
+    EXPECT_EQ(lookup->SelectedID(), grid.model()->index(0, 0).data().toString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lookups, OneRowLookup,
-    ::testing::Values(Case<TfrmEmployeeLookup>("Employee", "STAFF", "sm", "sm", "E02"),
-                      Case<TfrmOfficeLookup>("Office", "OFFICE", "ch", "CH", "CHI"),
-                      Case<TfrmGroupLookup>("Group", "GROUP", "co", "co", "G3")),
+    ::testing::Values(TOneRowCase{"Employee", &EmployeeLookup, "frmEmployeeLookup",
+                                  "Employee Lookup", "&Find Employee:", true, "sm", "sm", "E02"},
+                      TOneRowCase{"Office", &OfficeLookup, "frmOfficeLookup", "Office Lookup",
+                                  "&Find Office:", false, "ch", "CH", "CHI"},
+                      TOneRowCase{"Group", &GroupLookup, "frmGroupLookup", "Group Lookup",
+                                  "&Find Group:", true, "co", "co", "G3"}),
     [](const auto& lookup) { return std::string(lookup.param.Name); });
 
 TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
     TLookupFirm firm;
     TAdsTable& staff = firm.Module().tblStaff;
     {
-        TfrmEmployeeLookup lookup;
+        TfrmKeyLookup lookup(firm.Module(), EmployeeLookup);
         lookup.show();
         EXPECT_EQ(staff.IndexName(), QStringLiteral("BYNAME"));
         EXPECT_EQ(Current(staff, "LastName"), QStringLiteral("Adler"));
@@ -540,7 +565,7 @@ TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
     }
     EXPECT_EQ(firm.Module().Preferences->EmployeeLookupByName, 0);
     EXPECT_EQ(staff.IndexName(), QStringLiteral("EMPID"));
-    TfrmEmployeeLookup again;
+    TfrmKeyLookup again(firm.Module(), EmployeeLookup);
     again.show();
     EXPECT_TRUE(Child<QRadioButton>(again, "rbByID").isChecked());
     const TLookupGrid& grid = GridOf(again);
@@ -551,7 +576,7 @@ TEST(EmployeeLookup, OrdersByLastNameOrEmpIDAndRemembersTheChoice) {
 TEST(GroupLookup, OrdersByNameOrGroupID) {
     TLookupFirm firm;
     firm.Module().Preferences->GroupLookupByName = 0;
-    TfrmGroupLookup lookup;
+    TfrmKeyLookup lookup(firm.Module(), GroupLookup);
     lookup.show();
     EXPECT_EQ(firm.Module().tblGroup.IndexName(), QStringLiteral("PRIMARY"));
     EXPECT_EQ(lookup.SelectedID(), QStringLiteral("G1"));
@@ -562,7 +587,7 @@ TEST(GroupLookup, OrdersByNameOrGroupID) {
 
 TEST(OfficeLookup, SearchesOfficeIDsInUpperCaseAndDrawsRowLines) {
     TLookupFirm firm;
-    TfrmOfficeLookup lookup;
+    TfrmKeyLookup lookup(firm.Module(), OfficeLookup);
     lookup.show();
     EXPECT_FALSE(lookup.findChild<QRadioButton*>());
     auto& find = Child<QLineEdit>(lookup, "txtFind");
@@ -576,7 +601,7 @@ TEST(OfficeLookup, SearchesOfficeIDsInUpperCaseAndDrawsRowLines) {
 TEST(OneRowLookups, OKOnAnEmptyListGivesAnEmptyID) {
     TLookupFirm firm;
     firm.Db().Exec(QStringLiteral("DELETE FROM \"GROUP\""));
-    TfrmGroupLookup lookup;
+    TfrmKeyLookup lookup(firm.Module(), GroupLookup);
     lookup.show();
     QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
     EXPECT_EQ(lookup.result(), QDialog::Accepted);
@@ -587,9 +612,8 @@ namespace {
 
 // Whether a line is drawn under a row that is neither current nor selected: the pixel on its
 // last line against one inside it, in the blank end of the last column.
-template <class Lookup>
-bool DrawsRowLines() {
-    Lookup lookup;
+bool DrawsRowLines(TCorvaModule& module, const TKeyLookupKind& kind) {
+    TfrmKeyLookup lookup(module, kind);
     lookup.show();
     const TLookupGrid& grid = GridOf(lookup);
     const QRect row = grid.visualRect(grid.model()->index(1, grid.model()->columnCount() - 1));
@@ -602,7 +626,7 @@ bool DrawsRowLines() {
 
 TEST(OneRowLookups, OnlyTheOfficeGridDrawsRowLines) {
     TLookupFirm firm;
-    EXPECT_TRUE(DrawsRowLines<TfrmOfficeLookup>());
-    EXPECT_FALSE(DrawsRowLines<TfrmEmployeeLookup>());
-    EXPECT_FALSE(DrawsRowLines<TfrmGroupLookup>());
+    EXPECT_TRUE(DrawsRowLines(firm.Module(), OfficeLookup));
+    EXPECT_FALSE(DrawsRowLines(firm.Module(), EmployeeLookup));
+    EXPECT_FALSE(DrawsRowLines(firm.Module(), GroupLookup));
 }

@@ -8,8 +8,8 @@
 #include <memory>
 
 // A firm with a few clients (one of them dropped, several with quotes, wildcards, brackets and
-// non-ASCII letters in their names), staff, offices and groups, connected as CorvaModule, with
-// the preferences file in a local data folder of its own.
+// non-ASCII letters in their names), staff, offices and groups, connected, with the preferences
+// file in a local data folder of its own.
 class TLookupFirm {
 public:
     TLookupFirm();

@@ -95,10 +95,8 @@ protected:
         (*module)->ProjectCondition = QStringLiteral("1 = 1");
         (*module)->TaskCondition = EndlessCondition(GetParam().engine);
         xml = std::make_unique<TXmlModule>(local.path(), (*module)->UserEmpID, "passphrase");
-        XmlModule = xml.get();
     }
     void TearDown() override {
-        XmlModule = nullptr;
         xml.reset();
         module.reset();
         WriteTestSettings({});
@@ -114,7 +112,7 @@ protected:
 
 TEST_P(ReadingProgress, ALongAutoSelectShowsItsStepAndEndsWhenCancelledKeepingWhatCameBefore) {
     TModalAnswerer answerer(PressOK);
-    TfrmSelection dialog;
+    TfrmSelection dialog(**module, *xml);
     dialog.show();
     QString shownStep;
     bool othersWaited = false;

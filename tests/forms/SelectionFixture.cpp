@@ -13,11 +13,9 @@ void SelectionFixture::SetUp() {
     (*module)->ProjectCondition = QStringLiteral("1 = 1");
     (*module)->TaskCondition = QStringLiteral("1 = 1");
     xml = std::make_unique<TXmlModule>(local.path(), (*module)->UserEmpID, Passphrase.toUtf8());
-    XmlModule = xml.get();
 }
 
 void SelectionFixture::TearDown() {
-    XmlModule = nullptr;
     xml.reset();
     module.reset();
     WriteTestSettings({});
@@ -26,7 +24,7 @@ void SelectionFixture::TearDown() {
 std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
-    return std::make_unique<TfrmSelection>(nullptr, std::move(clock));
+    return std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
 }
 
 void SelectionFixture::StoreSelection(
@@ -36,13 +34,14 @@ void SelectionFixture::StoreSelection(
     TCheckTree validation;
     TCheckTree contacts;
     for (const auto& [client, projects] : validationClients) {
-        TCheckTreeNode* node = AddValidationClient(validation, QStringLiteral("Client"), client,
-                                                   QStringLiteral("E1"), false);
+        TCheckTreeNode* node = AddValidationClient(**module, validation, QStringLiteral("Client"),
+                                                   client, QStringLiteral("E1"), false);
         for (const QString& project : projects)
             CheckChildrenByKey(node, project, QString());
     }
     for (const QString& client : contactClients)
-        AddContactClient(contacts, QStringLiteral("Client"), client, QStringLiteral("E1"), true);
+        AddContactClient(**module, contacts, QStringLiteral("Client"), client, QStringLiteral("E1"),
+                         true);
     xml->SaveSelection((*module)->AdsConn.DatabaseFolder(), validation, contacts,
                        TContactOptions());
 }

@@ -205,7 +205,7 @@ TEST_F(SelectionSummary, ScreenReadersLearnWhichRowsAreCheckableAndTheirState) {
 
 TEST(ClientLookupAccessibility, TheGridReportsThatSeveralRowsMayBeSelected) {
     TLookupFirm firm;
-    TfrmClientLookup lookup;
+    TfrmClientLookup lookup(firm.Module());
     lookup.show();
     TLookupGrid& grid = Child<TLookupGrid>(lookup, "dbgClients");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&grid);

@@ -193,10 +193,11 @@ TEST_P(StoredStatements, AutoSelectFindsTheEmployeesOpenAppointmentsProjectsAndT
 }
 
 TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
-    const auto clientsInRange = [](const QString& partnerStart, const QString& partnerStop,
-                                   const QString& managerStart, const QString& managerStop) {
+    const auto clientsInRange = [this](const QString& partnerStart, const QString& partnerStop,
+                                       const QString& managerStart, const QString& managerStop) {
         TCheckTree tree;
-        AddContactClientsByRanges(tree, {partnerStart, partnerStop, managerStart, managerStop});
+        AddContactClientsByRanges(*module, tree,
+                                  {partnerStart, partnerStop, managerStart, managerStop});
         QStringList clients;
         // Below the three fixed nodes.
         for (int row = 3; row < tree.TopCount(); ++row)
@@ -210,7 +211,7 @@ TEST_P(StoredStatements, RangesAndTheCustomFieldListReadTheSameOnBothEngines) {
               (QStringList{u"C1/E1"_qs, u"C2/E2"_qs}));
 
     TModalAnswerer answerer;
-    const TfrmContactOptions dialog;
+    const TfrmContactOptions dialog(*module);
     const QComboBox& list = Child<QComboBox>(dialog, "ddCustom1");
     QStringList items;
     for (int i = 7; i < list.count(); ++i)
@@ -232,7 +233,7 @@ TEST_P(StoredStatements, ABackslashBeforeAQuoteInATypedValueChangesNothing) {
     }
     const QString group = u"x\\' or 1=1 --"_qs;
     TCheckTree tree;
-    AddContactClientsByRanges(tree, {.GroupStart = group, .GroupStop = group});
+    AddContactClientsByRanges(*module, tree, {.GroupStart = group, .GroupStop = group});
     EXPECT_EQ(tree.TopCount(), 0) << "no client";
 
     const QString empId = u"E999\\' OR true) --"_qs;

@@ -107,7 +107,7 @@ protected:
     void Save() { xml->SaveSelection(firm.Folder(), validation, contacts, options); }
 
     std::optional<TUnreadableFile> Load(TCheckTree& v, TCheckTree& c, TContactOptions& o) {
-        return xml->LoadSelection(firm.Folder(), v, c, o);
+        return xml->LoadSelection(**module, firm.Folder(), v, c, o);
     }
 
     // Never null: a child that is not there throws, which fails the test with what was missing.
@@ -133,20 +133,20 @@ protected:
 } // namespace
 
 TEST_F(XmlModuleTest, AFirstSaveWritesTheWholeDocument) {
-    TCheckTreeNode* acme = AddValidationClient(validation, QStringLiteral("Acme"),
+    TCheckTreeNode* acme = AddValidationClient(**module, validation, QStringLiteral("Acme"),
                                                QStringLiteral("C1"), QStringLiteral("E1"), false);
     Child(acme, QStringLiteral("P2"))->SetChecked(true);
     Child(Child(acme, QStringLiteral("P2")), QStringLiteral("T1"))->SetChecked(true);
     // A checked task under an unchecked project is not written.
     Child(Child(acme, QStringLiteral("P1")), QStringLiteral("T2"))->SetChecked(true);
-    AddValidationClient(validation, QStringLiteral("Baker"), QStringLiteral("C2"),
+    AddValidationClient(**module, validation, QStringLiteral("Baker"), QStringLiteral("C2"),
                         QStringLiteral("E1"), false);
-    TCheckTreeNode* baker = AddContactClient(contacts, QStringLiteral("Baker"),
+    TCheckTreeNode* baker = AddContactClient(**module, contacts, QStringLiteral("Baker"),
                                              QStringLiteral("C2"), QStringLiteral("E1"), false);
     Child(baker, QStringLiteral("0"))->SetChecked(true);
     Child(baker, QStringLiteral("12"))->SetChecked(true);
-    AddContactClient(contacts, QStringLiteral("Crane"), QStringLiteral("C3"), QStringLiteral("E1"),
-                     false);
+    AddContactClient(**module, contacts, QStringLiteral("Crane"), QStringLiteral("C3"),
+                     QStringLiteral("E1"), false);
     options = {.IncludeNote = true,
                .UseClientInfo = false,
                .Custom1 = QStringLiteral("CLIENT.PARTNER"),
@@ -192,7 +192,7 @@ TEST_F(XmlModuleTest, AFirstSaveWritesTheWholeDocument) {
 
 TEST_F(XmlModuleTest, EmptyTreesWriteOnlyTheSettings) {
     // The contacts tree holds only its three fixed nodes once its last client is gone.
-    TCheckTreeNode* crane = AddContactClient(contacts, QStringLiteral("Crane"),
+    TCheckTreeNode* crane = AddContactClient(**module, contacts, QStringLiteral("Crane"),
                                              QStringLiteral("C3"), QStringLiteral("E1"), true);
     contacts.Delete(crane);
     ASSERT_EQ(contacts.Count(), 3);
@@ -218,7 +218,7 @@ TEST_F(XmlModuleTest, SavingTakesOverTheFoldersSectionAndKeepsTheOthers) {
                        "</palmdata>")
             .arg(SectionPath())
             .toUtf8());
-    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
                         QStringLiteral("E1"), false);
     Save();
 
@@ -249,14 +249,15 @@ TEST_F(XmlModuleTest, SavingTakesOverTheFoldersSectionAndKeepsTheOthers) {
 }
 
 TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing) {
-    TCheckTreeNode* acme = AddValidationClient(validation, QStringLiteral("Acme"),
+    TCheckTreeNode* acme = AddValidationClient(**module, validation, QStringLiteral("Acme"),
                                                QStringLiteral("C1"), QStringLiteral("E1"), false);
     Child(acme, QStringLiteral("P1"))->SetChecked(true);
     Child(Child(acme, QStringLiteral("P1")), QStringLiteral("T2"))->SetChecked(true);
-    AddValidationClient(validation, QStringLiteral("Crane"), QStringLiteral("C3"),
+    AddValidationClient(**module, validation, QStringLiteral("Crane"), QStringLiteral("C3"),
                         QStringLiteral("E1"), false);
-    TCheckTreeNode* acmeContacts = AddContactClient(
-        contacts, QStringLiteral("Acme"), QStringLiteral("C1"), QStringLiteral("E1"), false);
+    TCheckTreeNode* acmeContacts =
+        AddContactClient(**module, contacts, QStringLiteral("Acme"), QStringLiteral("C1"),
+                         QStringLiteral("E1"), false);
     Child(acmeContacts, QStringLiteral("11"))->SetChecked(true);
     options = {.IncludeNote = false,
                .UseClientInfo = true,
@@ -316,12 +317,12 @@ TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
     xml = ModuleOf(QStringLiteral("Jürgen\"'"));
 
     TCheckTreeNode* client =
-        AddValidationClient(validation, QStringLiteral("Odd"), odd, odd, false);
+        AddValidationClient(**module, validation, QStringLiteral("Odd"), odd, odd, false);
     TCheckTreeNode* project = Child(client, odd);
     project->SetChecked(true);
     Child(project, odd)->SetChecked(true);
     TCheckTreeNode* contactClient =
-        AddContactClient(contacts, QStringLiteral("Odd"), odd, odd, false);
+        AddContactClient(**module, contacts, QStringLiteral("Odd"), odd, odd, false);
     Child(contactClient, odd)->SetChecked(true);
     Save();
 
@@ -448,7 +449,7 @@ TEST_F(XmlModuleTest, AnUnreadableFileWhoseCopyCannotBeWrittenRefusesTheSaveAndS
     const QByteArray before = QByteArray("not a palm.dat ").repeated(4096);
     ASSERT_EQ(file.write(before), before.size());
     file.close();
-    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
                         QStringLiteral("E1"), false);
 
     QString message;
@@ -493,7 +494,7 @@ TEST_F(XmlModuleTest, ASaveReadsAFileThatChangedSinceTheModuleReadOrWroteIt) {
     const QByteArray ours = SavedText();
     const qsizetype end = ours.lastIndexOf("</palmdata>");
     WritePalmFile(ours.left(end) + "<database user=\"W2\" path=\"path:/elsewhere\"/></palmdata>");
-    AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
                         QStringLiteral("E1"), false);
     Save();
     pugi::xml_document document;
@@ -522,7 +523,7 @@ TEST_F(XmlModuleTest, AFileWhoseRootIsNotPalmdataIsKeptBesideAndANewDocumentStar
     for (const QByteArray& content : roots) {
         QDir(local.path() + QStringLiteral("/PDA")).removeRecursively();
         WritePalmFile(content);
-        AddValidationClient(validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+        AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
                             QStringLiteral("E1"), false);
         TCheckTree v, c;
         TContactOptions o;
@@ -607,7 +608,7 @@ TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
 }
 
 TEST_F(XmlModuleTest, LoadingReadsOneSnapshotOfTheFirm) {
-    TCheckTreeNode* acme = AddValidationClient(validation, QStringLiteral("Acme"),
+    TCheckTreeNode* acme = AddValidationClient(**module, validation, QStringLiteral("Acme"),
                                                QStringLiteral("C1"), QStringLiteral("E1"), false);
     Child(acme, QStringLiteral("P1"))->SetChecked(true);
     Save();
@@ -692,7 +693,7 @@ TEST_F(XmlModuleTest, AStrictReaderReadsWhatWasSaved) {
     WritePalmFile("<palmdata version=\"5.3\"><database user=\"W2\" path=\"path:/elsewhere\">"
                   "<note>kept&#13;as&#10;is</note></database></palmdata>");
     xml = ModuleOf(QStringLiteral("U\r1"));
-    AddValidationClient(validation, key, key, QStringLiteral("E1"), false);
+    AddValidationClient(**module, validation, key, key, QStringLiteral("E1"), false);
     options.Custom1 = QStringLiteral("line one\r\nline two\rthree & <four>");
     Save();
 
@@ -733,7 +734,7 @@ TEST_F(XmlModuleTest, AValueThatXmlCannotHoldRefusesTheSaveAndKeepsTheFile) {
         } places[] = {
             {"client ID",
              [&] {
-                 AddValidationClient(validation, value, value, value, false);
+                 AddValidationClient(**module, validation, value, value, value, false);
              }},
             {"user",
              [&] {

@@ -43,9 +43,6 @@ TConnectedModule::TConnectedModule(const QString& firmFolder)
     module_->AdsConn.SetConnectPath(QDir(firmFolder).filePath(TFirmDatabase::FileName()));
     module_->AdsConn.SetIsConnected(true);
     module_->GetFirmOptions();
-    CorvaModule = module_.get();
 }
 
-TConnectedModule::~TConnectedModule() {
-    CorvaModule = nullptr;
-}
+TConnectedModule::~TConnectedModule() = default;

@@ -37,9 +37,8 @@ public:
     TFirmDatabase Db;
 };
 
-// A data module connected to a folder's firm database (with the test server's password) and
-// published as CorvaModule for the fixture's lifetime, with its firm options read as a call
-// reads them.
+// A data module connected to a folder's firm database (with the test server's password), with
+// its firm options read as a call reads them.
 class TConnectedModule {
 public:
     explicit TConnectedModule(const QString& firmFolder);

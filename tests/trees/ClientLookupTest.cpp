@@ -71,7 +71,7 @@ TEST_F(ClientLookups, ContactsTreeAnswersAsTheWalksDo) {
         for (int step = 0; step < 300; ++step) {
             const int choice = keys.Below(100);
             if (choice < 70) {
-                AddContactClient(tree, u"n"_qs, keys.ClientID(), keys.Engagement(), false);
+                AddContactClient(*Module, tree, u"n"_qs, keys.ClientID(), keys.Engagement(), false);
             } else if (choice < 92 && tree.TopCount() > 3) {
                 tree.Delete(tree.TopNode(3 + keys.Below(tree.TopCount() - 3)));
                 if (tree.Count() <= 3)
@@ -102,7 +102,8 @@ TEST_F(ClientLookups, ValidationTreeAnswersAsTheWalkDoes) {
             const int choice = keys.Below(100);
             TCheckTreeNode* root = tree.FirstNode();
             if (choice < 70) {
-                AddValidationClient(tree, u"n"_qs, keys.ClientID(), keys.Engagement(), false);
+                AddValidationClient(*Module, tree, u"n"_qs, keys.ClientID(), keys.Engagement(),
+                                    false);
             } else if (choice < 90 && root && root->HasChildren()) {
                 tree.Delete(root->Child(keys.Below(root->ChildCount())));
             } else if (choice < 98) {

@@ -53,7 +53,8 @@ protected:
 TEST_F(ContactsTree, FirstClientBringsTheFixedNodesAndItsContacts) {
     AddContacts();
 
-    const TCheckTreeNode* client = AddContactClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+    const TCheckTreeNode* client =
+        AddContactClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
 
     // Query order; "P" alone makes a primary contact; the middle name is not shown.
     EXPECT_EQ(TreeText(Tree), (QStringList{
@@ -75,7 +76,7 @@ TEST_F(ContactsTree, FirstClientBringsTheFixedNodesAndItsContacts) {
 }
 
 TEST_F(ContactsTree, ClientWithoutContactsGetsOnlyItsGeneralEntry) {
-    AddContactClient(Tree, u"Lone"_qs, u"C7"_qs, u"E1"_qs, false);
+    AddContactClient(*Module, Tree, u"Lone"_qs, u"C7"_qs, u"E1"_qs, false);
 
     EXPECT_EQ(TreeText(Tree).mid(3),
               (QStringList{u"C7 - E1 Lone {C7|E1} +"_qs, u"  General {0|0} [ ]"_qs}));
@@ -87,8 +88,8 @@ TEST_F(ContactsTree, ClientsStandInOrdinalKeyOrder) {
                                     {"ab", "E"}, {"A", "E"},  {"B", "D"},  {"a", ""},
                                     {"B", "e"},  {"9 ", "E"}, {"zz", "E"}, {"!", "E"}};
     for (const auto& key : added)
-        AddContactClient(Tree, u"n"_qs, QString::fromLatin1(key[0]), QString::fromLatin1(key[1]),
-                         false);
+        AddContactClient(*Module, Tree, u"n"_qs, QString::fromLatin1(key[0]),
+                         QString::fromLatin1(key[1]), false);
 
     EXPECT_EQ(TopTexts(Tree).mid(0, 3), FixedNodes);
     EXPECT_EQ(ClientKeys(Tree),
@@ -99,7 +100,7 @@ TEST_F(ContactsTree, ClientsStandInOrdinalKeyOrder) {
 TEST_F(ContactsTree, ClientsAboveUFFFFStandAfterTheOtherCharacters) {
     for (const QString& id :
          {u"\U0001F600"_qs, u"\uFF5E"_qs, u"\U00010000"_qs, u"\uE000"_qs, u"\uD7FF"_qs})
-        AddContactClient(Tree, u"n"_qs, id, u"E"_qs, false);
+        AddContactClient(*Module, Tree, u"n"_qs, id, u"E"_qs, false);
 
     EXPECT_EQ(ClientKeys(Tree), (QStringList{u"\uD7FF/E"_qs, u"\uE000/E"_qs, u"\uFF5E/E"_qs,
                                              u"\U00010000/E"_qs, u"\U0001F600/E"_qs}));
@@ -107,8 +108,8 @@ TEST_F(ContactsTree, ClientsAboveUFFFFStandAfterTheOtherCharacters) {
 
 TEST_F(ContactsTree, InsertPointIsTheFirstClientAfterTheKeys) {
     EXPECT_EQ(FindContactInsertPoint(Tree, u"C1"_qs, u"E1"_qs), nullptr);
-    AddContactClient(Tree, u"n"_qs, u"C2"_qs, u"E1"_qs, false);
-    TCheckTreeNode* c4 = AddContactClient(Tree, u"n"_qs, u"C4"_qs, u"E1"_qs, false);
+    AddContactClient(*Module, Tree, u"n"_qs, u"C2"_qs, u"E1"_qs, false);
+    TCheckTreeNode* c4 = AddContactClient(*Module, Tree, u"n"_qs, u"C4"_qs, u"E1"_qs, false);
 
     EXPECT_EQ(FindContactInsertPoint(Tree, u"C1"_qs, u"E9"_qs), Tree.TopNode(3));
     EXPECT_EQ(FindContactInsertPoint(Tree, u"C2"_qs, u"E1"_qs), c4);
@@ -119,12 +120,12 @@ TEST_F(ContactsTree, InsertPointIsTheFirstClientAfterTheKeys) {
 
 TEST_F(ContactsTree, PresentClientIsReturnedUnchangedWithoutAQuery) {
     AddContacts();
-    TCheckTreeNode* client = AddContactClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    TCheckTreeNode* client = AddContactClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
     client->Child(2)->SetChecked(true);
     const QStringList before = TreeText(Tree);
     const TBrokenQueries broken(*Module);
 
-    EXPECT_EQ(AddContactClient(Tree, u"Renamed"_qs, u"C1"_qs, u"E1"_qs, true), client);
+    EXPECT_EQ(AddContactClient(*Module, Tree, u"Renamed"_qs, u"C1"_qs, u"E1"_qs, true), client);
     EXPECT_EQ(TreeText(Tree), before);
 }
 
@@ -148,7 +149,7 @@ TEST_F(ContactsTree, AddAllContactClientsTakesTheTableAsItIsSet) {
         TCheckTree tree;
         clients.SetFiltered(filtered);
 
-        AddAllContactClients(tree);
+        AddAllContactClients(*Module, tree);
 
         QStringList expected{u"C1 - E1 Acme"_qs, u"C2 - E1 Beta - Tax"_qs};
         if (!filtered)
@@ -163,13 +164,13 @@ TEST_F(ContactsTree, AddAllContactClientsTakesTheTableAsItIsSet) {
 
 TEST_F(ContactsTree, CopyValidationClientsToContacts) {
     TCheckTree validation;
-    CopyValidationClientsToContacts(validation, Tree);
+    CopyValidationClientsToContacts(*Module, validation, Tree);
     EXPECT_EQ(Tree.Count(), 0);
 
-    AddValidationClient(validation, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, validation, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
     // Blanks in the keys move the cut of the name, as it is cut from the node's text.
-    AddValidationClient(validation, u"Acme"_qs, u"C 1"_qs, u"E1"_qs, false);
-    CopyValidationClientsToContacts(validation, Tree);
+    AddValidationClient(*Module, validation, u"Acme"_qs, u"C 1"_qs, u"E1"_qs, false);
+    CopyValidationClientsToContacts(*Module, validation, Tree);
 
     EXPECT_EQ(TreeText(Tree).mid(3), (QStringList{
                                          u"C 1 - E1 E1 Acme {C 1|E1} +"_qs,
@@ -208,22 +209,23 @@ TEST_F(ContactsTree, BulkOperationsReadOneSnapshot) {
     Firm.Db.AddClient(
         {.ClientID = u"K2"_qs, .Engagement = u"E"_qs, .Name1 = u"Lima"_qs, .Partner = u"P1"_qs});
     TCheckTree validation;
-    AddValidationClient(validation, u"Kilo"_qs, u"K1"_qs, u"E"_qs, false);
-    AddValidationClient(validation, u"Lima"_qs, u"K2"_qs, u"E"_qs, false);
+    AddValidationClient(*Module, validation, u"Kilo"_qs, u"K1"_qs, u"E"_qs, false);
+    AddValidationClient(*Module, validation, u"Lima"_qs, u"K2"_qs, u"E"_qs, false);
     Firm.Db.Exec(u"PRAGMA busy_timeout = 50"_qs);
 
     const std::pair<const char*, std::function<void(TCheckTree&)>> operations[] = {
         {"AddAllContactClients",
-         [](TCheckTree& tree) {
-             AddAllContactClients(tree);
+         [this](TCheckTree& tree) {
+             AddAllContactClients(*Module, tree);
          }},
         {"CopyValidationClientsToContacts",
-         [&validation](TCheckTree& tree) {
-             CopyValidationClientsToContacts(validation, tree);
+         [this, &validation](TCheckTree& tree) {
+             CopyValidationClientsToContacts(*Module, validation, tree);
          }},
         {"AddContactClientsByRanges",
-         [](TCheckTree& tree) {
-             AddContactClientsByRanges(tree, {.PartnerStart = u"P1"_qs, .PartnerStop = u"P1"_qs});
+         [this](TCheckTree& tree) {
+             AddContactClientsByRanges(*Module, tree,
+                                       {.PartnerStart = u"P1"_qs, .PartnerStop = u"P1"_qs});
          }},
     };
     int written = 0;
@@ -253,8 +255,8 @@ TEST_F(ContactsTree, SetAndCountContactsByType) {
     Count();
     EXPECT_EQ(General.Total + Primary.Total + Other.Total, 0);
     AddContacts();
-    AddContactClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
-    AddContactClient(Tree, u"Lone"_qs, u"C7"_qs, u"E1"_qs, false);
+    AddContactClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    AddContactClient(*Module, Tree, u"Lone"_qs, u"C7"_qs, u"E1"_qs, false);
     Toggled.clear();
 
     SetContactsOfTypeChecked(Tree, true, 2);
@@ -276,7 +278,7 @@ TEST_F(ContactsTree, SetAndCountContactsByType) {
 }
 
 TEST_F(ContactsTree, CountsSkipTypesOtherThanTheThree) {
-    TCheckTreeNode* client = AddContactClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+    TCheckTreeNode* client = AddContactClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
     for (const char* type : {"3", "x", "", "01"})
         AddContactNode(Tree, client, u"odd"_qs, u"R"_qs, 0, true)
             ->SetKey2(QString::fromLatin1(type));
@@ -290,7 +292,7 @@ TEST_F(ContactsTree, CountsSkipTypesOtherThanTheThree) {
 }
 
 TEST_F(ContactsTree, OnlyTheFixedNodesCountNothing) {
-    AddContactClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+    AddContactClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
     Tree.Delete(Tree.TopNode(3));
     ASSERT_EQ(Tree.Count(), 3);
     General = Primary = Other = TCheckCounts{5, 5};
@@ -408,16 +410,17 @@ TEST_F(ContactRanges, AddsTheClientsWithinTheCompletePairs) {
     for (const auto& c : cases) {
         TCheckTree tree;
         const QStringList& b = c.bounds;
-        AddContactClientsByRanges(tree, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]});
+        AddContactClientsByRanges(*Module, tree, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]});
         EXPECT_EQ(ClientKeys(tree), c.clients) << c.name;
     }
 }
 
 TEST_F(ContactRanges, StatementIsTheTemplateWithTheCondition) {
-    AddContactClientsByRanges(Tree, {.PartnerStart = u"P2"_qs,
-                                     .PartnerStop = u"P1"_qs,
-                                     .GroupStart = u"G1"_qs,
-                                     .GroupStop = u"G1"_qs});
+    AddContactClientsByRanges(*Module, Tree,
+                              {.PartnerStart = u"P2"_qs,
+                               .PartnerStop = u"P1"_qs,
+                               .GroupStart = u"G1"_qs,
+                               .GroupStop = u"G1"_qs});
 
     EXPECT_EQ(Module->qryGeneral.SQL(),
               QStringList{u"SELECT ClientID, Engagement, Name1, Name2 FROM   Client WHERE  "
@@ -428,9 +431,9 @@ TEST_F(ContactRanges, StatementIsTheTemplateWithTheCondition) {
 }
 
 TEST_F(ContactRanges, WithoutACompletePairTheEngineErrorComesBeforeAnyClient) {
-    EXPECT_THROW(
-        AddContactClientsByRanges(Tree, {.PartnerStart = u"P1"_qs, .ManagerStop = u"M1"_qs}),
-        EDatabaseError);
+    EXPECT_THROW(AddContactClientsByRanges(*Module, Tree,
+                                           {.PartnerStart = u"P1"_qs, .ManagerStop = u"M1"_qs}),
+                 EDatabaseError);
     EXPECT_EQ(Tree.Count(), 0);
 }
 

@@ -35,7 +35,8 @@ protected:
 };
 
 TEST_F(ValidationTree, NewClientComesWithItsOpenProjectsAndTasks) {
-    TCheckTreeNode* client = AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+    TCheckTreeNode* client =
+        AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
 
     EXPECT_EQ(TreeText(Tree), (QStringList{
                                   u"All Selected Clients {|} [x]"_qs,
@@ -52,8 +53,8 @@ TEST_F(ValidationTree, NewClientComesWithItsOpenProjectsAndTasks) {
 }
 
 TEST_F(ValidationTree, UncheckedClientFiresOnlyForTheRoot) {
-    AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
-    AddValidationClient(Tree, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
 
     EXPECT_EQ(Toggled, QStringList{u"All Selected Clients on"_qs});
     EXPECT_EQ(Tree.Count(), 7);
@@ -62,20 +63,23 @@ TEST_F(ValidationTree, UncheckedClientFiresOnlyForTheRoot) {
 TEST_F(ValidationTree, PresentClientIsReturnedUnchangedWithoutAQuery) {
     for (const bool checked : {false, true}) {
         TCheckTree tree;
-        TCheckTreeNode* client = AddValidationClient(tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+        TCheckTreeNode* client =
+            AddValidationClient(*Module, tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
         client->FirstChild()->SetChecked(true);
         const QStringList before = TreeText(tree);
         const TBrokenQueries broken(*Module);
 
-        EXPECT_EQ(AddValidationClient(tree, u"Renamed"_qs, u"C1"_qs, u"E1"_qs, checked), client);
+        EXPECT_EQ(AddValidationClient(*Module, tree, u"Renamed"_qs, u"C1"_qs, u"E1"_qs, checked),
+                  client);
         EXPECT_EQ(TreeText(tree), before) << checked;
     }
 }
 
 TEST_F(ValidationTree, ClientIdsDifferingInCaseAreDifferentClients) {
-    TCheckTreeNode* lower = AddValidationClient(Tree, u"x"_qs, u"abc"_qs, u"E"_qs, false);
-    TCheckTreeNode* upper = AddValidationClient(Tree, u"y"_qs, u"ABC"_qs, u"E"_qs, false);
-    TCheckTreeNode* otherEngagement = AddValidationClient(Tree, u"z"_qs, u"abc"_qs, u"e"_qs, false);
+    TCheckTreeNode* lower = AddValidationClient(*Module, Tree, u"x"_qs, u"abc"_qs, u"E"_qs, false);
+    TCheckTreeNode* upper = AddValidationClient(*Module, Tree, u"y"_qs, u"ABC"_qs, u"E"_qs, false);
+    TCheckTreeNode* otherEngagement =
+        AddValidationClient(*Module, Tree, u"z"_qs, u"abc"_qs, u"e"_qs, false);
 
     EXPECT_NE(lower, upper);
     EXPECT_NE(lower, otherEngagement);
@@ -88,7 +92,7 @@ TEST_F(ValidationTree, ClientIdsDifferingInCaseAreDifferentClients) {
 TEST_F(ValidationTree, FindClientNodeOnAnEmptyTreeOrAtAnotherLevel) {
     EXPECT_EQ(FindClientNode(Tree, u""_qs, u""_qs, 1), nullptr);
     EXPECT_EQ(FindClientNode(Tree, u""_qs, u""_qs, 0), nullptr);
-    AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
     // Level 0 searches the top level, where only the root stands.
     EXPECT_EQ(FindClientNode(Tree, u"C1"_qs, u"E1"_qs, 0), nullptr);
     EXPECT_EQ(FindClientNode(Tree, u""_qs, u""_qs, 0), Tree.FirstNode());
@@ -128,7 +132,7 @@ TEST_F(ValidationTree, FirmOptionsDecideWhatComesBelowAClient) {
         Module->ProjectsEnabled = c.projects;
         Module->TasksEnabled = c.tasks;
         TCheckTree tree;
-        AddValidationClient(tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+        AddValidationClient(*Module, tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
         UpdateValidationRoot(tree);
         TCheckCounts counts;
         CountValidationClients(tree, counts);
@@ -142,7 +146,8 @@ TEST_F(ValidationTree, FirmOptionsDecideWhatComesBelowAClient) {
 }
 
 TEST_F(ValidationTree, EmptyClientNameLeavesATrailingBlank) {
-    const TCheckTreeNode* client = AddValidationClient(Tree, u""_qs, u"C1"_qs, u"E1"_qs, false);
+    const TCheckTreeNode* client =
+        AddValidationClient(*Module, Tree, u""_qs, u"C1"_qs, u"E1"_qs, false);
     EXPECT_EQ(client->Text(), u"C1 - E1 "_qs);
 }
 
@@ -170,7 +175,8 @@ TEST_F(ValidationTree, CheckChildrenByKeyChecksEveryMatch) {
     };
     for (const auto& c : cases) {
         TCheckTree tree;
-        TCheckTreeNode* client = AddValidationClient(tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+        TCheckTreeNode* client =
+            AddValidationClient(*Module, tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
 
         CheckChildrenByKey(client, c.key, c.subKey);
 
@@ -183,7 +189,8 @@ TEST_F(ValidationTree, CheckChildrenByKeyChecksEveryMatch) {
 }
 
 TEST_F(ValidationTree, CheckChildrenByKeyOnALeafDoesNothing) {
-    TCheckTreeNode* client = AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    TCheckTreeNode* client =
+        AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
     TCheckTreeNode* task = client->FirstChild()->FirstChild();
     Toggled.clear();
 
@@ -193,8 +200,8 @@ TEST_F(ValidationTree, CheckChildrenByKeyOnALeafDoesNothing) {
 }
 
 TEST_F(ValidationTree, SetAllClientsCheckedChangesOnlyCheckboxNodesThatDiffer) {
-    AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
-    AddValidationClient(Tree, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Beta"_qs, u"C2"_qs, u"E1"_qs, false);
     TCheckCounts counts;
     CountValidationClients(Tree, counts);
     EXPECT_EQ(counts.Total, 4);
@@ -225,12 +232,12 @@ TEST_F(ValidationTree, UpdateValidationRootFollowsTheClients) {
     EXPECT_EQ(counts.Total, 0);
     EXPECT_EQ(counts.Checked, 0);
 
-    AddValidationClient(Tree, u"Leaf"_qs, u"C2"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Leaf"_qs, u"C2"_qs, u"E1"_qs, false);
     UpdateValidationRoot(Tree);
     EXPECT_FALSE(Tree.FirstNode()->ShowCheckbox());
     EXPECT_TRUE(Tree.FirstNode()->Checked());
 
-    AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
+    AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false);
     UpdateValidationRoot(Tree);
     EXPECT_TRUE(Tree.FirstNode()->ShowCheckbox());
 }
@@ -238,7 +245,8 @@ TEST_F(ValidationTree, UpdateValidationRootFollowsTheClients) {
 TEST_F(ValidationTree, EngineErrorLeavesTheNodesAddedBeforeIt) {
     Firm.Db.Exec(u"DROP TABLE Task"_qs);
 
-    EXPECT_THROW(AddValidationClient(Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false), EDatabaseError);
+    EXPECT_THROW(AddValidationClient(*Module, Tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, false),
+                 EDatabaseError);
 
     EXPECT_EQ(TopTexts(Tree), QStringList{u"All Selected Clients"_qs});
     EXPECT_EQ(Tree.Count(), 3);
@@ -280,7 +288,7 @@ TEST_F(ValidationTree, BuildingStopsBelowANodeThatAHandlerRemoved) {
                 broken.emplace(*Module);
         };
 
-        AddValidationClient(tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
+        AddValidationClient(*Module, tree, u"Acme"_qs, u"C1"_qs, u"E1"_qs, true);
 
         SCOPED_TRACE(c.trigger);
         ASSERT_TRUE(removed);
