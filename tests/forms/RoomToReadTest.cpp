@@ -29,6 +29,11 @@ protected:
         dialog = Open();
         dialog->show();
     }
+    // The dialog goes before the modules it works on.
+    void TearDown() override {
+        dialog.reset();
+        SelectionFixture::TearDown();
+    }
 
     QAction& Action(TfcTreeView& view, const char* text) {
         for (QAction* action : view.actions()) {

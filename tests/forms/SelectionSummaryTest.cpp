@@ -45,6 +45,11 @@ protected:
         dialog = Open();
         dialog->show();
     }
+    // The dialog goes before the modules it works on.
+    void TearDown() override {
+        dialog.reset();
+        SelectionFixture::TearDown();
+    }
 
     TTreeViewDriver View(const char* name) const {
         return TTreeViewDriver(Child<TfcTreeView>(*dialog, name));
