@@ -1,6 +1,7 @@
 #include "ContactsTab.h"
 
 #include "Dialogs.h"
+#include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
 #include "WaitCursor.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <optional>
@@ -33,8 +35,11 @@ bool IsContactClient(const TCheckTreeNode* node) {
     return node && node->Level() == 0 && !FixedNodeType(*node);
 }
 
-// "4 of 5 contacts" for a client node; nothing for any other.
+// "4 of 5 contacts" for a client node; for a fixed node, what its box does.
 QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (FixedNodeType(node))
+        return QStringLiteral("Its box checks or unchecks every entry of its type, also those "
+                              "that the find box hides.");
     if (!IsContactClient(&node))
         return {};
     int checked = 0;
@@ -58,6 +63,28 @@ TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree&
     ConnectTree([this](TCheckTreeNode* node) { tvContactsChange(node); },
                 [this](TCheckTreeNode* node) { tvContactsToggleCheckbox(node); });
     ui.tvContacts.SetToolTipLine(ClientSelectionLine);
+    ConnectFind(ui.txtContactsFind);
+}
+
+void TContactsTab::ShowFound(const QString& folded) {
+    TCheckTree& tree = Tree();
+    TfcTreeView& view = ui.tvContacts;
+    for (int row = 0; row < tree.TopCount(); ++row) {
+        TCheckTreeNode* client = tree.TopNode(row);
+        if (FixedNodeType(*client))
+            continue;
+        const bool clientFound = folded.isEmpty() || FoldedForFind(client->Text()).contains(folded);
+        bool entryFound = false;
+        for (int entryRow = 0; entryRow < client->ChildCount(); ++entryRow) {
+            TCheckTreeNode* entry = client->Child(entryRow);
+            const bool found = clientFound || FoldedForFind(entry->Text()).contains(folded);
+            view.ShowNode(entry, found);
+            entryFound = entryFound || found;
+        }
+        view.ShowNode(client, clientFound || entryFound);
+        if (!clientFound && entryFound)
+            client->Expand();
+    }
 }
 
 void TContactsTab::ShowLoadedSelection() {

@@ -5,6 +5,7 @@
 #include "TreeFunctions.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The "Contacts" tab of the selection dialog: the contact people of clients that go to the
@@ -15,6 +16,7 @@ class TContactsTab : public TSelectionTab {
 public:
     // The tab's controls in the dialog's form.
     struct TControls {
+        QLineEdit& txtContactsFind;
         TfcTreeView& tvContacts;
         QPushButton& btnContactsAutoSelect;
         QPushButton& btnContactsSelectClient;
@@ -37,6 +39,9 @@ public:
     void CalcContactSize();
 
 private:
+    // A client stays, with all its entries, when its line holds the text, and with the entries
+    // that hold it (opened to show them) when only they do.
+    void ShowFound(const QString& folded) override;
     // The size and the counts.
     void ShowContactSize();
     void UpdateContactRootStates(bool recount);

@@ -2,6 +2,7 @@
 
 #include "AutoSelectStatements.h"
 #include "Dialogs.h"
+#include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
 #include "WaitCursor.h"
@@ -10,6 +11,7 @@
 #include "formClientLookup.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -27,8 +29,11 @@ bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
 }
 
-// "3 of 5 projects, 4 of 9 tasks" for a client node; nothing for any other.
+// "3 of 5 projects, 4 of 9 tasks" for a client node; for the root, what its box does.
 QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (node.Level() == 0)
+        return QStringLiteral("Its box checks or unchecks every project and task, also those "
+                              "that the find box hides.");
     if (node.Level() != 1)
         return {};
     TCheckCounts projects;
@@ -69,6 +74,18 @@ TValidationTab::TValidationTab(TCorvaModule& module, TControls controls, TClock 
     ConnectTree([this](TCheckTreeNode* node) { tvValidationChange(node); },
                 [this](TCheckTreeNode* node) { tvValidationToggleCheckbox(node); });
     ui.tvValidation.SetToolTipLine(ClientSelectionLine);
+    ConnectFind(ui.txtValidationFind);
+}
+
+void TValidationTab::ShowFound(const QString& folded) {
+    TCheckTreeNode* root = Tree().FirstNode();
+    if (!root)
+        return;
+    for (int row = 0; row < root->ChildCount(); ++row) {
+        TCheckTreeNode* client = root->Child(row);
+        ui.tvValidation.ShowNode(client, folded.isEmpty() ||
+                                             FoldedForFind(client->Text()).contains(folded));
+    }
 }
 
 void TValidationTab::ShowLoadedSelection() {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The "Validation" tab of the selection dialog: the clients with their open projects and tasks
@@ -22,6 +23,7 @@ public:
 
     // The tab's controls in the dialog's form.
     struct TControls {
+        QLineEdit& txtValidationFind;
         TfcTreeView& tvValidation;
         QPushButton& btnValidationAutoSelect;
         QPushButton& btnValidationSelectClients;
@@ -43,6 +45,8 @@ public:
     void CalcValidationSize();
 
 private:
+    // A client stays, with all it holds, when its line (ID, engagement and name) holds the text.
+    void ShowFound(const QString& folded) override;
     // The size and the counts.
     void ShowValidationSize();
     void UpdateValidationRootState(bool recount);

@@ -61,6 +61,20 @@ TCheckTree& TfcTreeView::Tree() {
     return *tree_;
 }
 
+void TfcTreeView::ShowNode(TCheckTreeNode* node, bool shown) {
+    const QModelIndex parent = model_->IndexOf(node->Parent());
+    if (isRowHidden(node->Row(), parent) == shown)
+        setRowHidden(node->Row(), parent, !shown);
+}
+
+bool TfcTreeView::NodeShown(TCheckTreeNode* node) const {
+    for (; node; node = node->Parent()) {
+        if (isRowHidden(node->Row(), model_->IndexOf(node->Parent())))
+            return false;
+    }
+    return true;
+}
+
 void TfcTreeView::ExpandAll(bool expanded) {
     // The view opens or closes every row in one layout; the nodes then learn it.
     if (expanded)

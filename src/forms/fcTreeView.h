@@ -24,6 +24,9 @@ public:
     // The tree the view shows; the view owns it. Its OnToggleCheckbox and OnChange are the
     // dialog's to set.
     TCheckTree& Tree();
+    // Shows or hides the node's row (with its subtree); its state stays as it is.
+    void ShowNode(TCheckTreeNode* node, bool shown);
+    bool NodeShown(TCheckTreeNode* node) const;
     // Opens or closes every node, as the context menu's "Expand all" and "Collapse all" do.
     void ExpandAll(bool expanded);
     // A second line under a node's text in its tool tip, where the function gives one.

@@ -51,13 +51,14 @@ TfrmSelection::TfrmSelection(TCorvaModule& module, TXmlModule& xml, QWidget* par
     FitToContents();
     validationTab_ = std::make_unique<TValidationTab>(
         module_,
-        TValidationTab::TControls{*ui->tvValidation, *ui->btnValidationAutoSelect,
-                                  *ui->btnValidationSelectClients, *ui->btnValidationRemove,
-                                  *ui->lblValidationSize, *ui->lblValidationCounts},
+        TValidationTab::TControls{*ui->txtValidationFind, *ui->tvValidation,
+                                  *ui->btnValidationAutoSelect, *ui->btnValidationSelectClients,
+                                  *ui->btnValidationRemove, *ui->lblValidationSize,
+                                  *ui->lblValidationCounts},
         std::move(clock));
     contactsTab_ = std::make_unique<TContactsTab>(
         module_,
-        TContactsTab::TControls{*ui->tvContacts, *ui->btnContactsAutoSelect,
+        TContactsTab::TControls{*ui->txtContactsFind, *ui->tvContacts, *ui->btnContactsAutoSelect,
                                 *ui->btnContactsSelectClient, *ui->btnContactsRemove,
                                 *ui->btnContactsOptions, *ui->lblContactSize,
                                 *ui->lblContactCounts},

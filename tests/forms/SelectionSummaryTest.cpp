@@ -160,7 +160,11 @@ TEST_F(SelectionSummary, AClientsToolTipSaysWhatOfItIsSelected) {
     contactsView.ClickBox(NodeAt(contacts, {3, 2}));
     EXPECT_EQ(contactsView.ToolTipOver(contactClient),
               contactClient->Text() + u"\n2 of 3 contacts");
-    EXPECT_EQ(contactsView.ToolTipOver(NodeAt(contacts, {0})), NodeAt(contacts, {0})->Text());
+    // A fixed node says what its box does instead.
+    EXPECT_EQ(contactsView.ToolTipOver(NodeAt(contacts, {0})),
+              NodeAt(contacts, {0})->Text() +
+                  u"\nIts box checks or unchecks every entry of its type, also those that the "
+                  u"find box hides.");
 }
 
 TEST_F(SelectionSummary, TheSizeLabelsAreLabelledByTheirCaptions) {
