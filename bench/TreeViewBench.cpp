@@ -7,7 +7,11 @@
 #include "formSelection.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -90,8 +94,62 @@ void ValidationRootCascadeFloor(benchmark::State& state) {
     bench.ToggleRoot(state);
 }
 
+// Each keystroke of a three-letter find, and the box cleared, over a validation tree shown in
+// the view.
+const QString FindKeystrokes[] = {QStringLiteral("C"), QStringLiteral("C1"), QStringLiteral("C12"),
+                                  QString()};
+
+void TreeFilter(benchmark::State& state) {
+    TBenchDialog bench(static_cast<int>(state.range(0)));
+    bench.Dialog().show();
+    QCoreApplication::processEvents();
+    auto* find = bench.Dialog().findChild<QLineEdit*>(QStringLiteral("txtValidationFind"));
+    for (auto _ : state) {
+        for (const QString& text : FindKeystrokes) {
+            find->setText(text);
+            QCoreApplication::processEvents();
+        }
+    }
+    state.counters["nodes"] = bench.Dialog().ValidationTree().Count();
+}
+
+// The same keystrokes the stock way: a recursive filter over an item model of the same texts,
+// shown in a tree view of the same size, opened as far.
+void TreeFilterFloor(benchmark::State& state) {
+    TBenchDialog bench(static_cast<int>(state.range(0)));
+    QStandardItemModel items;
+    const auto copy = [](const TCheckTreeNode* node, auto& self) -> QStandardItem* {
+        auto* item = new QStandardItem(node->Text());
+        for (int row = 0; row < node->ChildCount(); ++row)
+            item->appendRow(self(node->Child(row), self));
+        return item;
+    };
+    items.appendRow(copy(bench.Dialog().ValidationTree().FirstNode(), copy));
+    QSortFilterProxyModel filter;
+    filter.setRecursiveFilteringEnabled(true);
+    filter.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    filter.setSourceModel(&items);
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setUniformRowHeights(true);
+    view.setModel(&filter);
+    view.resize(bench.Dialog().findChild<TfcTreeView*>(QStringLiteral("tvValidation"))->size());
+    view.expandRecursively(filter.index(0, 0), 1);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        for (const QString& text : FindKeystrokes) {
+            filter.setFilterFixedString(text);
+            QCoreApplication::processEvents();
+        }
+    }
+    state.counters["nodes"] = bench.Dialog().ValidationTree().Count();
+}
+
 } // namespace
 
+BENCHMARK(TreeFilter)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeFilterFloor)->Name("TreeFilter/Floor")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValidationRootCascade)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValidationRootCascadeFloor)
     ->Name("ValidationRootCascade/Floor")

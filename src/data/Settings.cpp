@@ -46,19 +46,30 @@ QString ReadLocalDataPath() {
     return ReadText(LedgroveSettings(), QStringLiteral("LocalDataPath"));
 }
 
-int ReadStatementTimeout() {
-    constexpr int DefaultSeconds = 120;
-    const QString name = QStringLiteral("DatabaseStatementTimeout");
+namespace {
+
+// A whole number from 0 up, in the unit named (0 for no limit); the default when it is missing.
+int ReadLimit(const QString& name, const QString& unit, int defaultValue) {
     const QSettings settings = LedgroveSettings();
     if (!settings.contains(name))
-        return DefaultSeconds;
+        return defaultValue;
     bool valid = false;
-    const int seconds = ReadText(settings, name).trimmed().toInt(&valid);
-    if (!valid || seconds < 0)
+    const int value = ReadText(settings, name).trimmed().toInt(&valid);
+    if (!valid || value < 0)
         throw EConfigError(QStringLiteral("The setting \"%1\" in %2 must be a whole number of "
-                                          "seconds (0 for no limit). Correct it and try again.")
-                               .arg(name, settings.fileName()));
-    return seconds;
+                                          "%3 (0 for no limit). Correct it and try again.")
+                               .arg(name, settings.fileName(), unit));
+    return value;
+}
+
+} // namespace
+
+int ReadStatementTimeout() {
+    return ReadLimit(QStringLiteral("DatabaseStatementTimeout"), QStringLiteral("seconds"), 120);
+}
+
+int ReadHandheldCapacityKb() {
+    return ReadLimit(QStringLiteral("HandheldCapacityKb"), QStringLiteral("kilobytes"), 0);
 }
 
 std::optional<QString> ReadSecretSetting(const QString& name) {

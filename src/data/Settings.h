@@ -29,6 +29,10 @@ QString ReadLocalDataPath();
 // value is not a whole number of seconds from 0 up.
 int ReadStatementTimeout();
 
+// "HandheldCapacityKb": what the handheld can hold, in kilobytes; 0 (no limit) when the value is
+// missing. Throws EConfigError naming the setting when the value is not a whole number from 0 up.
+int ReadHandheldCapacityKb();
+
 // A secret value ("DatabasePassword", "HandheldPassphrase"); nullopt when it is missing.
 // Throws EConfigError when the value is present in a settings file that group or others can read,
 // or when it reads as a list. No message holds the value.

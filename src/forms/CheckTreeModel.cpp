@@ -74,7 +74,10 @@ QVariant TCheckTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return node->Text();
     case Qt::ToolTipRole:
+        if (const QString line = toolTipLine_ ? toolTipLine_(*node) : QString(); !line.isEmpty())
+            return QString(node->Text() + QLatin1Char('\n') + line);
         return node->Text();
     case Qt::CheckStateRole:
         if (!node->ShowCheckbox())

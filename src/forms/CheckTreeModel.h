@@ -5,10 +5,12 @@
 #include <QAbstractItemModel>
 #include <QScopeGuard>
 
+#include <functional>
 #include <vector>
 
 // A one-column item model over a check-box tree, following the tree's reports. The index of a
-// node holds the node itself; a node shows its Text, as its tool tip too, and a check state only
+// node holds the node itself; a node shows its Text, as its tool tip too (with
+// a second line where the view asks for one), and a check state only
 // where it shows its box: Grayed as partly checked, which screen readers learn through the
 // accessible description.
 //
@@ -19,8 +21,13 @@ class TCheckTreeModel final : public QAbstractItemModel, private TCheckTreeObser
     Q_OBJECT
 
 public:
+    // A second line of a node's tool tip; empty for none.
+    using TToolTipLine = std::function<QString(const TCheckTreeNode&)>;
+
     explicit TCheckTreeModel(TCheckTree& tree, QObject* parent = nullptr);
     ~TCheckTreeModel() override;
+
+    void SetToolTipLine(TToolTipLine line) { toolTipLine_ = std::move(line); }
 
     static TCheckTreeNode* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(TCheckTreeNode* node) const;
@@ -78,6 +85,7 @@ private:
     void SendChanges();
 
     TCheckTree& tree_;
+    TToolTipLine toolTipLine_;
     int following_ = 0;
     // Gathered changes: each node once, until there are too many to send one by one.
     std::vector<TPendingChange> pending_;

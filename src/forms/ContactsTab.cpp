@@ -1,6 +1,7 @@
 #include "ContactsTab.h"
 
 #include "Dialogs.h"
+#include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
 #include "WaitCursor.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <optional>
@@ -33,6 +35,22 @@ bool IsContactClient(const TCheckTreeNode* node) {
     return node && node->Level() == 0 && !FixedNodeType(*node);
 }
 
+// "4 of 5 contacts" for a client node; for a fixed node, what its box does.
+QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (FixedNodeType(node))
+        return QStringLiteral("Its box checks or unchecks every entry of its type, also those "
+                              "that the find box hides.");
+    if (!IsContactClient(&node))
+        return {};
+    int checked = 0;
+    for (int row = 0; row < node.ChildCount(); ++row)
+        checked += node.Child(row)->Checked() ? 1 : 0;
+    return QStringLiteral("%1 of %2")
+        .arg(checked)
+        .arg(TSelectionTab::Counted(node.ChildCount(), QStringLiteral("contact"),
+                                    QStringLiteral("contacts")));
+}
+
 } // namespace
 
 TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree& validationTree)
@@ -44,6 +62,29 @@ TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree&
     ConnectGuardedClick(ui.btnContactsRemove, *this, [this] { btnContactsRemoveClick(); });
     ConnectTree([this](TCheckTreeNode* node) { tvContactsChange(node); },
                 [this](TCheckTreeNode* node) { tvContactsToggleCheckbox(node); });
+    ui.tvContacts.SetToolTipLine(ClientSelectionLine);
+    ConnectFind(ui.txtContactsFind);
+}
+
+void TContactsTab::ShowFound(const QString& folded) {
+    TCheckTree& tree = Tree();
+    TfcTreeView& view = ui.tvContacts;
+    for (int row = 0; row < tree.TopCount(); ++row) {
+        TCheckTreeNode* client = tree.TopNode(row);
+        if (FixedNodeType(*client))
+            continue;
+        const bool clientFound = folded.isEmpty() || FoldedForFind(client->Text()).contains(folded);
+        bool entryFound = false;
+        for (int entryRow = 0; entryRow < client->ChildCount(); ++entryRow) {
+            TCheckTreeNode* entry = client->Child(entryRow);
+            const bool found = clientFound || FoldedForFind(entry->Text()).contains(folded);
+            view.ShowNode(entry, found);
+            entryFound = entryFound || found;
+        }
+        view.ShowNode(client, clientFound || entryFound);
+        if (!clientFound && entryFound)
+            client->Expand();
+    }
 }
 
 void TContactsTab::ShowLoadedSelection() {
@@ -58,15 +99,26 @@ void TContactsTab::ShowLoadedSelection() {
 
 void TContactsTab::CalcContactSize() {
     contactSize_ = 0;
+    checkedEntryCount_ = 0;
+    clientCount_ = 0;
     for (TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
-        if (node->Level() == 1 && node->Checked())
+        if (node->Level() == 1 && node->Checked()) {
             contactSize_ += CheckedContactEntryBytes;
+            ++checkedEntryCount_;
+        } else if (IsContactClient(node)) {
+            ++clientCount_;
+        }
     }
     ShowContactSize();
 }
 
 void TContactsTab::ShowContactSize() {
     ui.lblContactSize.setText(SizeText(contactSize_));
+    ui.lblContactCounts.setText(
+        QStringLiteral("%1 of %2")
+            .arg(Counted(checkedEntryCount_, QStringLiteral("entry"), QStringLiteral("entries")),
+                 Counted(clientCount_, QStringLiteral("client"), QStringLiteral("clients"))));
+    Q_EMIT SizeShown();
 }
 
 void TContactsTab::UpdateContactRootStates(bool recount) {
@@ -187,6 +239,7 @@ void TContactsTab::tvContactsToggleCheckbox(TCheckTreeNode* node) {
         SetContactsOfTypeChecked(tree, node->Checked(), static_cast<std::uint8_t>(*fixedType));
     } else if (node->Level() == 1) {
         contactSize_ += node->Checked() ? CheckedContactEntryBytes : -CheckedContactEntryBytes;
+        checkedEntryCount_ += node->Checked() ? 1 : -1;
         // Inside a bulk change the label is written once the change has ended.
         if (!tree.Updating())
             ShowContactSize();

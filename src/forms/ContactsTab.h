@@ -5,6 +5,7 @@
 #include "TreeFunctions.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The "Contacts" tab of the selection dialog: the contact people of clients that go to the
@@ -15,12 +16,14 @@ class TContactsTab : public TSelectionTab {
 public:
     // The tab's controls in the dialog's form.
     struct TControls {
+        QLineEdit& txtContactsFind;
         TfcTreeView& tvContacts;
         QPushButton& btnContactsAutoSelect;
         QPushButton& btnContactsSelectClient;
         QPushButton& btnContactsRemove;
         QPushButton& btnContactsOptions;
         QLabel& lblContactSize;
+        QLabel& lblContactCounts;
     };
 
     // "Select same as validation clients" copies the clients of the validation tree.
@@ -36,6 +39,10 @@ public:
     void CalcContactSize();
 
 private:
+    // A client stays, with all its entries, when its line holds the text, and with the entries
+    // that hold it (opened to show them) when only they do.
+    void ShowFound(const QString& folded) override;
+    // The size and the counts.
     void ShowContactSize();
     void UpdateContactRootStates(bool recount);
 
@@ -49,6 +56,9 @@ private:
     const TControls ui;
     TCheckTree& validationTree_;
     int contactSize_ = 0;
+    // What the estimate counts: the checked entries, and the clients.
+    int checkedEntryCount_ = 0;
+    int clientCount_ = 0;
     TCheckCounts generalCounts_;
     TCheckCounts primaryCounts_;
     TCheckCounts otherCounts_;

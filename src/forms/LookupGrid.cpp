@@ -115,8 +115,16 @@ void TLookupGrid::SetTable(TAdsTable& table, const QList<TLookupColumn>& columns
 
 void TLookupGrid::AllowSeveralRows() {
     severalRows_ = true;
-    // The user's clicks select here, in mousePressEvent; the view's own rules are off.
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // The user's clicks select here, in mousePressEvent; the view's own rules are off
+    // (selectionCommand). The mode tells screen readers that several rows may be selected.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+QItemSelectionModel::SelectionFlags TLookupGrid::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    if (severalRows_)
+        return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
 }
 
 void TLookupGrid::SetRowIndicator(bool shown) {
@@ -177,6 +185,11 @@ void TLookupGrid::keyPressEvent(QKeyEvent* event) {
     const bool toggles =
         event->key() == Qt::Key_Space &&
         (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ControlModifier);
+    // Select all would pass by the rows picked.
+    if (severalRows_ && event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
     if (!severalRows_ || !toggles || !currentIndex().isValid()) {
         QTableView::keyPressEvent(event);
         return;

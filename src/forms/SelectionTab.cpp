@@ -1,9 +1,13 @@
 #include "SelectionTab.h"
 
+#include "FindText.h"
 #include "HandlerGuard.h"
 #include "ReadingStep.h"
 #include "dmLedgrove.h"
 #include "fcTreeView.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
 
 TSelectionTab::TSelectionTab(TCorvaModule& module, TfcTreeView& view)
     : module_(module), view_(view) {}
@@ -23,6 +27,10 @@ QString TSelectionTab::SizeText(int bytes) {
     return QString::number(kilobytes) + QStringLiteral(" kb");
 }
 
+QString TSelectionTab::Counted(int count, const QString& singular, const QString& plural) {
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
 TSelectionTab::TSelectionChange::TSelectionChange(const TSelectionTab& tab)
     : tab_(tab), nodeCount_(tab.Tree().Count()), checkMarkChanges_(tab.checkMarkChanges_) {}
 
@@ -31,9 +39,33 @@ bool TSelectionTab::TSelectionChange::Changed() const {
 }
 
 void TSelectionTab::Finish(const TSelectionChange& change) {
+    // Nodes a handler added are filtered as the others are.
+    if (find_ && !find_->text().isEmpty())
+        ApplyFind();
     view_.setFocus();
     if (change.Changed())
         Q_EMIT Changed();
+}
+
+void TSelectionTab::ConnectFind(QLineEdit& find) {
+    find_ = &find;
+    connect(&find, &QLineEdit::textChanged, this, [this] { Guarded([this] { ApplyFind(); }); });
+    find.installEventFilter(this);
+}
+
+bool TSelectionTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == find_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !find_->text().isEmpty()) {
+        find_->clear();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TSelectionTab::ApplyFind() {
+    ShowFound(FoldedForFind(find_->text()));
+    if (TCheckTreeNode* selected = Tree().Selected(); selected && view_.NodeShown(selected))
+        view_.scrollTo(view_.currentIndex());
 }
 
 void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,

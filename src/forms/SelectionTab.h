@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class TCheckTree;
 class TCheckTreeNode;
 class TCorvaModule;
@@ -25,11 +26,15 @@ public:
 
     // The size label's text for an estimate in bytes.
     static QString SizeText(int bytes);
+    // "1 client", "2 clients": a count with its noun.
+    static QString Counted(int count, const QString& singular, const QString& plural);
 
 Q_SIGNALS:
     // The selection or the contact options changed: a check mark, the nodes of the tree after a
     // button, or confirmed options.
     void Changed();
+    // The size label shows a new estimate.
+    void SizeShown();
 
 protected:
     TSelectionTab(TCorvaModule& module, TfcTreeView& view);
@@ -49,6 +54,14 @@ protected:
     // hears of a change.
     void Finish(const TSelectionChange& change);
 
+    // The find box filters the tree as the user types (ShowFound); Escape in it clears it when
+    // it holds text, and does what it does elsewhere when it is empty.
+    void ConnectFind(QLineEdit& find);
+    // Shows the nodes that hold the folded text (FoldedForFind; empty: every node) and hides the
+    // others, leaving every check mark as it is.
+    virtual void ShowFound(const QString& folded) = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // The tree's OnChange and OnToggleCheckbox run the handlers, guarded.
     void ConnectTree(std::function<void(TCheckTreeNode*)> change,
                      std::function<void(TCheckTreeNode*)> toggleCheckbox);
@@ -66,6 +79,10 @@ protected:
     TfcTreeView& view_;
 
 private:
+    // Filters the tree by the find box's text; the selected node stays in view.
+    void ApplyFind();
+
     // Every change of a check mark in the tree, counted also while a handler ignores it.
     int checkMarkChanges_ = 0;
+    QLineEdit* find_ = nullptr;
 };

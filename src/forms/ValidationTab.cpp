@@ -2,6 +2,7 @@
 
 #include "AutoSelectStatements.h"
 #include "Dialogs.h"
+#include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
 #include "WaitCursor.h"
@@ -10,6 +11,7 @@
 #include "formClientLookup.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -25,6 +27,32 @@ constexpr int WorkcodeBytes = 74;
 
 bool RemovableLevel(const TCheckTreeNode* node) {
     return node && (node->Level() == 0 || node->Level() == 1);
+}
+
+// "3 of 5 projects, 4 of 9 tasks" for a client node; for the root, what its box does.
+QString ClientSelectionLine(const TCheckTreeNode& node) {
+    if (node.Level() == 0)
+        return QStringLiteral("Its box checks or unchecks every project and task, also those "
+                              "that the find box hides.");
+    if (node.Level() != 1)
+        return {};
+    TCheckCounts projects;
+    TCheckCounts tasks;
+    for (int row = 0; row < node.ChildCount(); ++row) {
+        const TCheckTreeNode* project = node.Child(row);
+        ++projects.Total;
+        projects.Checked += project->Checked() ? 1 : 0;
+        for (int taskRow = 0; taskRow < project->ChildCount(); ++taskRow) {
+            ++tasks.Total;
+            tasks.Checked += project->Child(taskRow)->Checked() ? 1 : 0;
+        }
+    }
+    return QStringLiteral("%1 of %2, %3 of %4")
+        .arg(projects.Checked)
+        .arg(TSelectionTab::Counted(projects.Total, QStringLiteral("project"),
+                                    QStringLiteral("projects")))
+        .arg(tasks.Checked)
+        .arg(TSelectionTab::Counted(tasks.Total, QStringLiteral("task"), QStringLiteral("tasks")));
 }
 
 int WorkcodeCount(TCorvaModule& module) {
@@ -45,6 +73,19 @@ TValidationTab::TValidationTab(TCorvaModule& module, TControls controls, TClock 
     ConnectGuardedClick(ui.btnValidationRemove, *this, [this] { btnValidationRemoveClick(); });
     ConnectTree([this](TCheckTreeNode* node) { tvValidationChange(node); },
                 [this](TCheckTreeNode* node) { tvValidationToggleCheckbox(node); });
+    ui.tvValidation.SetToolTipLine(ClientSelectionLine);
+    ConnectFind(ui.txtValidationFind);
+}
+
+void TValidationTab::ShowFound(const QString& folded) {
+    TCheckTreeNode* root = Tree().FirstNode();
+    if (!root)
+        return;
+    for (int row = 0; row < root->ChildCount(); ++row) {
+        TCheckTreeNode* client = root->Child(row);
+        ui.tvValidation.ShowNode(client, folded.isEmpty() ||
+                                             FoldedForFind(client->Text()).contains(folded));
+    }
 }
 
 void TValidationTab::ShowLoadedSelection() {
@@ -61,19 +102,27 @@ void TValidationTab::ShowLoadedSelection() {
 
 void TValidationTab::CalcValidationSize() {
     validationSize_ = 0;
+    clientCount_ = 0;
+    checkedProjectCount_ = 0;
+    checkedTaskCount_ = 0;
     TCheckTree& tree = Tree();
     for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
         switch (node->Level()) {
         case 1:
             validationSize_ += ClientBytes;
+            ++clientCount_;
             break;
         case 2:
-            if (node->Checked())
+            if (node->Checked()) {
                 validationSize_ += CheckedProjectBytes;
+                ++checkedProjectCount_;
+            }
             break;
         case 3:
-            if (node->Checked())
+            if (node->Checked()) {
                 validationSize_ += CheckedTaskBytes;
+                ++checkedTaskCount_;
+            }
             break;
         default:
             break;
@@ -86,6 +135,13 @@ void TValidationTab::CalcValidationSize() {
 
 void TValidationTab::ShowValidationSize() {
     ui.lblValidationSize.setText(SizeText(validationSize_));
+    ui.lblValidationCounts.setText(
+        QStringLiteral("%1, %2, %3")
+            .arg(Counted(clientCount_, QStringLiteral("client"), QStringLiteral("clients")),
+                 Counted(checkedProjectCount_, QStringLiteral("project"),
+                         QStringLiteral("projects")),
+                 Counted(checkedTaskCount_, QStringLiteral("task"), QStringLiteral("tasks"))));
+    Q_EMIT SizeShown();
 }
 
 void TValidationTab::UpdateValidationRootState(bool recount) {
@@ -253,6 +309,7 @@ void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
             }
         }
         validationSize_ += checked ? CheckedProjectBytes : -CheckedProjectBytes;
+        checkedProjectCount_ += checked ? 1 : -1;
         root->SetGrayed(true);
         break;
     }
@@ -260,8 +317,10 @@ void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
         if (node->Checked()) {
             node->Parent()->SetChecked(true);
             validationSize_ += CheckedTaskBytes;
+            ++checkedTaskCount_;
         } else {
             validationSize_ -= CheckedTaskBytes;
+            --checkedTaskCount_;
         }
         root->SetGrayed(true);
         break;

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The "Validation" tab of the selection dialog: the clients with their open projects and tasks
@@ -22,11 +23,13 @@ public:
 
     // The tab's controls in the dialog's form.
     struct TControls {
+        QLineEdit& txtValidationFind;
         TfcTreeView& tvValidation;
         QPushButton& btnValidationAutoSelect;
         QPushButton& btnValidationSelectClients;
         QPushButton& btnValidationRemove;
         QLabel& lblValidationSize;
+        QLabel& lblValidationCounts;
     };
 
     TValidationTab(TCorvaModule& module, TControls controls, TClock clock);
@@ -42,6 +45,9 @@ public:
     void CalcValidationSize();
 
 private:
+    // A client stays, with all it holds, when its line (ID, engagement and name) holds the text.
+    void ShowFound(const QString& folded) override;
+    // The size and the counts.
     void ShowValidationSize();
     void UpdateValidationRootState(bool recount);
 
@@ -55,6 +61,10 @@ private:
     const TControls ui;
     const TClock clock_;
     int validationSize_ = 0;
+    // What the estimate counts: the clients, and the checked projects and tasks.
+    int clientCount_ = 0;
+    int checkedProjectCount_ = 0;
+    int checkedTaskCount_ = 0;
     TCheckCounts validationCounts_;
     bool busy_ = false;
     // Nesting of the toggle handler: the size label is written once the outermost call has run

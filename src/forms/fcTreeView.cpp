@@ -2,6 +2,8 @@
 
 #include "CheckTreeModel.h"
 
+#include <QAction>
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QScrollBar>
 
@@ -15,6 +17,18 @@ TfcTreeView::TfcTreeView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(model_.get());
+    // A name longer than the view is read by scrolling sideways. The column is as wide as the
+    // rows in view: measuring more of them costs a cascade over every node several times over.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(0);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* expandAllNodes = new QAction(tr("Expand all"), this);
+    connect(expandAllNodes, &QAction::triggered, this, [this] { ExpandAll(true); });
+    addAction(expandAllNodes);
+    auto* collapseAllNodes = new QAction(tr("Collapse all"), this);
+    connect(collapseAllNodes, &QAction::triggered, this, [this] { ExpandAll(false); });
+    addAction(collapseAllNodes);
 
     connect(model_.get(), &TCheckTreeModel::TreeSelectionChanged, this,
             &TfcTreeView::ShowSelection);
@@ -45,6 +59,34 @@ TfcTreeView::~TfcTreeView() = default;
 
 TCheckTree& TfcTreeView::Tree() {
     return *tree_;
+}
+
+void TfcTreeView::ShowNode(TCheckTreeNode* node, bool shown) {
+    const QModelIndex parent = model_->IndexOf(node->Parent());
+    if (isRowHidden(node->Row(), parent) == shown)
+        setRowHidden(node->Row(), parent, !shown);
+}
+
+bool TfcTreeView::NodeShown(TCheckTreeNode* node) const {
+    for (; node; node = node->Parent()) {
+        if (isRowHidden(node->Row(), model_->IndexOf(node->Parent())))
+            return false;
+    }
+    return true;
+}
+
+void TfcTreeView::ExpandAll(bool expanded) {
+    // The view opens or closes every row in one layout; the nodes then learn it.
+    if (expanded)
+        expandAll();
+    else
+        collapseAll();
+    for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode())
+        node->SetExpanded(expanded && node->HasChildren());
+}
+
+void TfcTreeView::SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line) {
+    model_->SetToolTipLine(std::move(line));
 }
 
 void TfcTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -4,6 +4,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,7 +12,8 @@ class TCheckTreeModel;
 
 // The check-box tree view: a tree view that owns the check-box tree it shows. The user's click
 // on a box, or Space on the selected node, is the tree's ToggleCheckbox; the view's current row
-// is the tree's Selected, and the expansion of each row its node's Expanded, both ways.
+// is the tree's Selected, and the expansion of each row its node's Expanded, both ways. Its
+// context menu opens or closes every node.
 class TfcTreeView : public QTreeView {
     Q_OBJECT
 
@@ -22,6 +24,13 @@ public:
     // The tree the view shows; the view owns it. Its OnToggleCheckbox and OnChange are the
     // dialog's to set.
     TCheckTree& Tree();
+    // Shows or hides the node's row (with its subtree); its state stays as it is.
+    void ShowNode(TCheckTreeNode* node, bool shown);
+    bool NodeShown(TCheckTreeNode* node) const;
+    // Opens or closes every node, as the context menu's "Expand all" and "Collapse all" do.
+    void ExpandAll(bool expanded);
+    // A second line under a node's text in its tool tip, where the function gives one.
+    void SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

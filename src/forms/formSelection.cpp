@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QShortcut>
 
@@ -50,15 +51,17 @@ TfrmSelection::TfrmSelection(TCorvaModule& module, TXmlModule& xml, QWidget* par
     FitToContents();
     validationTab_ = std::make_unique<TValidationTab>(
         module_,
-        TValidationTab::TControls{*ui->tvValidation, *ui->btnValidationAutoSelect,
-                                  *ui->btnValidationSelectClients, *ui->btnValidationRemove,
-                                  *ui->lblValidationSize},
+        TValidationTab::TControls{*ui->txtValidationFind, *ui->tvValidation,
+                                  *ui->btnValidationAutoSelect, *ui->btnValidationSelectClients,
+                                  *ui->btnValidationRemove, *ui->lblValidationSize,
+                                  *ui->lblValidationCounts},
         std::move(clock));
     contactsTab_ = std::make_unique<TContactsTab>(
         module_,
-        TContactsTab::TControls{*ui->tvContacts, *ui->btnContactsAutoSelect,
+        TContactsTab::TControls{*ui->txtContactsFind, *ui->tvContacts, *ui->btnContactsAutoSelect,
                                 *ui->btnContactsSelectClient, *ui->btnContactsRemove,
-                                *ui->btnContactsOptions, *ui->lblContactSize},
+                                *ui->btnContactsOptions, *ui->lblContactSize,
+                                *ui->lblContactCounts},
         ValidationTree());
     ConnectHandlers();
     FormCreate();
@@ -81,7 +84,10 @@ void TfrmSelection::FitToContents() {
     const int sizeWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000 kb"));
     ui->lblValidationSize->setFixedWidth(sizeWidth);
     ui->lblContactSize->setFixedWidth(sizeWidth);
-    setFixedSize(layout()->totalMinimumSize().expandedTo(DesignedClientSize));
+    // Resizable from there; the trees take the room.
+    const QSize smallest = layout()->totalMinimumSize().expandedTo(DesignedClientSize);
+    setMinimumSize(smallest);
+    resize(smallest);
 }
 
 void TfrmSelection::ConnectHandlers() {
@@ -93,6 +99,8 @@ void TfrmSelection::ConnectHandlers() {
             [this] { Guarded([this] { THelpHook::RequestHelp(HelpContext()); }); });
     connect(validationTab_.get(), &TSelectionTab::Changed, this, [this] { SetModified(true); });
     connect(contactsTab_.get(), &TSelectionTab::Changed, this, [this] { SetModified(true); });
+    connect(validationTab_.get(), &TSelectionTab::SizeShown, this, &TfrmSelection::ShowCapacity);
+    connect(contactsTab_.get(), &TSelectionTab::SizeShown, this, &TfrmSelection::ShowCapacity);
 }
 
 void TfrmSelection::FormCreate() {
@@ -109,6 +117,7 @@ void TfrmSelection::FormCreate() {
             validationTab_->SetBusy(false);
             ui->btnClose->setText(QStringLiteral("Cancel"));
             SetModified(false);
+            ShowCapacity();
         });
 
         TCheckTree& validation = ValidationTree();
@@ -172,7 +181,38 @@ void TfrmSelection::SetModified(bool value) {
     ui->btnSave->setEnabled(value);
 }
 
+qint64 TfrmSelection::SelectionBytes() const {
+    return qint64(validationTab_->ValidationSize()) + contactsTab_->ContactSize();
+}
+
+bool TfrmSelection::OverCapacity() const {
+    return capacityKb_ > 0 && SelectionBytes() > qint64(capacityKb_) * 1024;
+}
+
+void TfrmSelection::ShowCapacity() {
+    const bool over = OverCapacity();
+    // The highlight pair reads well in every theme, dark ones too.
+    for (QLabel* label : {ui->lblValidationSize, ui->lblContactSize}) {
+        label->setAutoFillBackground(over);
+        label->setBackgroundRole(over ? QPalette::Highlight : QPalette::Window);
+        label->setForegroundRole(over ? QPalette::HighlightedText : QPalette::WindowText);
+    }
+    ui->lblCapacity->setVisible(over);
+    if (over)
+        ui->lblCapacity->setText(QStringLiteral("Over the handheld's capacity of %1 kb by %2")
+                                     .arg(QString::number(capacityKb_),
+                                          TSelectionTab::SizeText(static_cast<int>(
+                                              SelectionBytes() - qint64(capacityKb_) * 1024))));
+}
+
 bool TfrmSelection::SaveData(bool confirm) {
+    if (OverCapacity() &&
+        AskQuestion(QStringLiteral("Save Data"),
+                    QStringLiteral("The selection is larger than the handheld can hold. Save it "
+                                   "anyway?"),
+                    QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) != QMessageBox::Yes)
+        return false;
     bool saved = false;
     ShowingErrors(ShowMessage, [&] {
         {
@@ -204,6 +244,7 @@ void TfrmSelection::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    KeepWithinScreen(*this);
     CentreOnScreen(*this);
 }
 

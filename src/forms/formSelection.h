@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContactsTab.h"
+#include "Settings.h"
 #include "ValidationTab.h"
 #include "dmXml.h"
 
@@ -33,7 +34,8 @@ public:
     TCheckTree& ValidationTree() const;
     TCheckTree& ContactsTree() const;
 
-    // True when the selection was written.
+    // True when the selection was written. A selection larger than the handheld can hold is
+    // written only when the user says so.
     bool SaveData(bool confirm);
 
 protected:
@@ -57,6 +59,11 @@ private:
     void btnCloseClick();
     void btnHelpClick();
     void SetModified(bool value);
+    // The two estimates together, against the handheld's capacity.
+    qint64 SelectionBytes() const;
+    bool OverCapacity() const;
+    // The size labels in the palette's highlight and the line under them, while over capacity.
+    void ShowCapacity();
 
     void ConnectHandlers();
     void FitToContents();
@@ -71,6 +78,8 @@ private:
     std::unique_ptr<TValidationTab> validationTab_;
     std::unique_ptr<TContactsTab> contactsTab_;
     bool modified_ = false;
+    // What the handheld can hold, in kilobytes; 0 for no limit.
+    const int capacityKb_ = ReadHandheldCapacityKb();
 };
 
 // The selection dialog of the running call, or null.

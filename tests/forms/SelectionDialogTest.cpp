@@ -397,16 +397,19 @@ TEST_F(SelectionDialog, EveryControlHasAnAccessibleNameThatFollowsItsCaption) {
     EXPECT_EQ(name("btnClose"), QStringLiteral("Close"));
 }
 
-TEST_F(SelectionDialog, AFixedDialogWithTheSystemMenuAndCloseBoxOnly) {
+TEST_F(SelectionDialog, AResizableDialogWithTheSystemMenuAndCloseBoxOnly) {
     auto dialog = Open();
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
-    EXPECT_GE(dialog->width(), 519);
-    EXPECT_GE(dialog->height(), 391);
+    // It opens at its smallest size, and may grow.
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
+    EXPECT_GT(dialog->maximumWidth(), dialog->width());
+    EXPECT_GT(dialog->maximumHeight(), dialog->height());
+    EXPECT_GE(dialog->minimumWidth(), 519);
+    EXPECT_GE(dialog->minimumHeight(), 391);
     // Room for every control's text.
     EXPECT_TRUE(dialog->size().expandedTo(dialog->layout()->totalMinimumSize()) == dialog->size());
 }
