@@ -174,7 +174,6 @@ void TContactsTab::btnContactsAutoSelectClick() {
         CalcContactSize();
     });
     steps.ShowFailures();
-    ShowContactSize();
     Finish(change);
 }
 

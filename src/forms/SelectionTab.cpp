@@ -64,8 +64,12 @@ bool TSelectionTab::eventFilter(QObject* watched, QEvent* event) {
 
 void TSelectionTab::ApplyFind() {
     ShowFound(FoldedForFind(find_->text()));
-    if (TCheckTreeNode* selected = Tree().Selected(); selected && view_.NodeShown(selected))
+    TCheckTreeNode* selected = Tree().Selected();
+    if (selected && view_.NodeShown(selected))
         view_.scrollTo(view_.currentIndex());
+    else if (selected)
+        // Remove acts on the selected node: never on one the user cannot see.
+        Tree().SetSelected(nullptr);
 }
 
 void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,

@@ -273,8 +273,9 @@ void TValidationTab::btnValidationRemoveClick() {
         }
         UpdateValidationRoot(tree);
     }
+    // The removal is a change even when the recount's work-code query fails.
+    const auto finish = qScopeGuard([&] { Finish(change); });
     CalcValidationSize();
-    Finish(change);
 }
 
 void TValidationTab::tvValidationChange(TCheckTreeNode* node) {

@@ -27,6 +27,10 @@ void TfrmReadingProgress::ShowCancelling() {
     ui->btnCancel->setEnabled(false);
 }
 
+void TfrmReadingProgress::reject() {
+    btnCancelClick();
+}
+
 void TfrmReadingProgress::btnCancelClick() {
     if (OnCancel)
         OnCancel();

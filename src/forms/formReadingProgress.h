@@ -25,6 +25,9 @@ public:
     // The cancel has been asked for: the window says so until the step ends.
     void ShowCancelling();
 
+    // Escape asks to cancel as the button does; the window goes only when the step has ended.
+    void reject() override;
+
 private:
     void btnCancelClick();
 

@@ -249,7 +249,8 @@ void TfrmSelection::showEvent(QShowEvent* event) {
 }
 
 void TfrmSelection::closeEvent(QCloseEvent* event) {
-    bool mayClose = true;
+    // A close whose question or save went wrong keeps the dialog, and its changes, open.
+    bool mayClose = false;
     Guarded([&] { mayClose = FormClose(); });
     if (!mayClose) {
         event->ignore();

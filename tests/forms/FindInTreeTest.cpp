@@ -178,3 +178,29 @@ TEST_F(FindInTree, TheSelectedNodeStaysSelectedAndInViewWhileItMatches) {
     Find("txtValidationFind", QString());
     EXPECT_EQ(tree.Selected(), zurich);
 }
+
+// Remove acts on the selected node: a filter that hides it leaves nothing selected for it.
+TEST_F(FindInTree, AClientTheFilterHidesIsNoLongerSelectedForRemove) {
+    const struct {
+        const char* Tree;
+        const char* Box;
+        const char* Button;
+        int ClientLevel;
+    } tabs[] = {{"tvValidation", "txtValidationFind", "btnValidationRemove", 1},
+                {"tvContacts", "txtContactsFind", "btnContactsRemove", 0}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.Tree);
+        TCheckTree& tree = std::string(tab.Tree) == "tvValidation" ? dialog->ValidationTree()
+                                                                   : dialog->ContactsTree();
+        TCheckTreeNode* baker = nullptr;
+        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+            if (node->Key1() == QStringLiteral("B1") && node->Level() == tab.ClientLevel)
+                baker = node;
+        ASSERT_NE(baker, nullptr);
+        tree.SetSelected(baker);
+        ASSERT_TRUE(Child(*dialog, tab.Button).isEnabled());
+        Find(tab.Box, QStringLiteral("able"));
+        EXPECT_EQ(tree.Selected(), nullptr);
+        EXPECT_FALSE(Child(*dialog, tab.Button).isEnabled());
+    }
+}

@@ -25,8 +25,14 @@ namespace {
 using TCancel = std::function<void(TfrmSelection& selection, TfrmReadingProgress& progress)>;
 
 void PressCancel(TfrmSelection&, TfrmReadingProgress& progress) {
-    QTest::mouseClick(progress.findChild<QPushButton*>(QStringLiteral("btnCancel")),
-                      Qt::LeftButton);
+    auto* cancel = progress.findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    if (!cancel) {
+        // Ended all the same, so that the step returns and the test fails instead of hanging.
+        ADD_FAILURE() << "the progress window has no btnCancel";
+        progress.reject();
+        return;
+    }
+    QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
 // How the user cancels, on which engine.
@@ -49,6 +55,10 @@ const TCancelCase CancelCases[] = {
     {"TheProgressWindowsCloseBox", TFirmEngine::Server,
      [](TfrmSelection&, TfrmReadingProgress& progress) {
          progress.close();
+     }},
+    {"TheEscapeKey", TFirmEngine::Server,
+     [](TfrmSelection&, TfrmReadingProgress& progress) {
+         QTest::keyClick(&progress, Qt::Key_Escape);
      }},
     {"TheCancelButtonOnTheEmbeddedEngine", TFirmEngine::Embedded, &PressCancel},
 };
@@ -122,7 +132,8 @@ TEST_P(ReadingProgress, ALongAutoSelectShowsItsStepAndEndsWhenCancelledKeepingWh
         TfrmReadingProgress* progress = ShownProgressWindow();
         if (!progress || cancels > 0)
             return;
-        shownStep = progress->findChild<QLabel*>(QStringLiteral("lblStep"))->text();
+        if (const auto* step = progress->findChild<QLabel*>(QStringLiteral("lblStep")))
+            shownStep = step->text();
         othersWaited = !dialog.isEnabled();
         ++cancels;
         GetParam().cancel(dialog, *progress);

@@ -225,6 +225,23 @@ TEST_F(ValidationTab, RemoveTakesOutAClientAndWithTheLastOneTheRoot) {
     EXPECT_EQ(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
 }
 
+// The removal stands and is a change to save even when the recount of the size fails.
+TEST_F(ValidationTab, ARemovalWhoseRecountFailsStillMarksTheDialogModified) {
+    for (const char* client : {"A1", "B1"})
+        AddClient(QLatin1String(client));
+    StoreSelection({{QStringLiteral("A1"), {}}, {QStringLiteral("B1"), {}}});
+    auto dialog = Open();
+    dialog->show();
+    TCheckTree& tree = dialog->ValidationTree();
+    firm.Db.Exec(QStringLiteral("DROP TABLE Workcode"));
+    ViewOf(*dialog).ClickText(NodeAt(tree, {0, 0}));
+    TModalAnswerer answerer(PressOK);
+    Click(*dialog, "btnValidationRemove");
+    EXPECT_EQ(answerer.Texts().size(), 1);
+    EXPECT_EQ(Lines(tree), (QStringList{QString(), QStringLiteral("  B1")}));
+    EXPECT_TRUE(dialog->Modified());
+}
+
 TEST_F(ValidationTab, RemoveOnTheRootAsksAndClearsOnlyOnYes) {
     AddClient(QStringLiteral("A1"));
     StoreSelection({{QStringLiteral("A1"), {}}});
