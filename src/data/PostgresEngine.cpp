@@ -317,6 +317,10 @@ QString TPostgresEngine::LostReason() const {
 }
 
 void TPostgresEngine::AfterStatement(bool maySetSettings) {
+    // A session given up after its statement answered has nothing left to hold; the next
+    // statement connects anew.
+    if (!connection_)
+        return;
     const bool drifted = SessionSettingsDrifted(connection_.get());
     // The server does not report the search path: a statement that may have set it (by
     // set_config, spelt out or in Unicode escapes) is followed by setting it back.

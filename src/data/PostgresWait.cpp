@@ -139,7 +139,9 @@ TResult RunOnServer(TServerSession& session, TReadingMonitor& monitor, TSessionL
             break;
         }
     }
-    while (session && cancels.Pending()) {
+    // Only a statement that asked to stop waits for its request: an earlier one still on its
+    // way says nothing of this one.
+    while (stopping && session && cancels.Pending()) {
         if (sinceStopped.elapsed() >= CancelAnswerMs) {
             GiveUp(session);
             break;

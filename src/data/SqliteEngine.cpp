@@ -64,10 +64,11 @@ public:
           namesRows_(namesRows), monitor_(monitor) {}
 
     TEngineRows Run(const std::vector<QString>& params) override {
+        // Refused first while another statement waits, before the query is bound or reset.
+        const TSqliteWait wait(db_, monitor_);
         for (size_t i = 0; i < placeholders_.size(); ++i)
             query_.bindValue(static_cast<int>(i), params[static_cast<size_t>(placeholders_[i])]);
         const auto release = qScopeGuard([this] { query_.finish(); });
-        const TSqliteWait wait(db_, monitor_);
         TEngineRows rows;
         try {
             ExecStatement(query_);

@@ -7,10 +7,10 @@
 #include "AdsTable.h"
 #include "Exception.h"
 #include "ModuleFixture.h"
+#include "PostgresSession.h"
 #include "ThrownMessage.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -259,13 +259,15 @@ TEST_F(ServerSessionTest, OnlyTheSettingsPasswordLogsInAndTheEnvironmentChangesN
 
 TEST_F(ServerSessionTest, SilentHostsShareTheConnectTimeout) {
     const TSilentHost first("127.0.0.1"), second("127.0.0.2"), third("127.0.0.3");
-    WritePointer(u"postgresql://%1,%2,%3/firm?connect_timeout=6"_qs.arg(
-        first.HostAndPort(), second.HostAndPort(), third.HostAndPort()));
-    QElapsedTimer clock;
-    clock.start();
+    const QString uri = u"postgresql://%1,%2,%3/firm?connect_timeout=6"_qs.arg(
+        first.HostAndPort(), second.HostAndPort(), third.HostAndPort());
+    // libpq's own timeout holds for each host: the three share the six seconds.
+    const TServerLogin login = ServerLoginFor(uri, u"ADSSYS"_qs, u"secret"_qs, {}, {});
+    const auto timeout = std::find(login.Keywords.begin(), login.Keywords.end(), "connect_timeout");
+    ASSERT_NE(timeout, login.Keywords.end());
+    EXPECT_EQ(login.Values[static_cast<size_t>(timeout - login.Keywords.begin())], "2");
+    WritePointer(uri);
     const QString message = ConnectFailure();
-    // libpq's own timeout held for each host: three times six seconds.
-    EXPECT_LT(clock.elapsed(), 9000);
     EXPECT_TRUE(message.contains(QLatin1String("timeout"))) << message.toStdString();
 }
 

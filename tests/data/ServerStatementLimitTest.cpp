@@ -7,6 +7,7 @@
 #include "ThrownMessage.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -162,9 +163,10 @@ TEST_F(ServerStatementLimitTest, ABackendThatStopsAnsweringEndsAtTheLimitAndTheN
         static_cast<pid_t>(Run(QStringLiteral("SELECT pg_backend_pid()::text AS v")).toLongLong());
     ASSERT_GT(backend, 0);
     ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    // The backend goes on whatever this test comes to, so that the shared server is not held.
+    const auto resume = qScopeGuard([backend] { ::kill(backend, SIGCONT); });
     // Neither the statement nor the cancel request gets an answer.
     const QString stopped = Run(QStringLiteral("SELECT 'never' AS v"));
-    ::kill(backend, SIGCONT);
     EXPECT_TRUE(stopped.contains(QLatin1String(TimedOut))) << stopped.toStdString();
     // The session that did not answer is given up, and the next statement has one of its own.
     EXPECT_EQ(Run(QStringLiteral("SELECT 'next' AS v")), QStringLiteral("next"));
