@@ -413,8 +413,9 @@ TEST_F(ContactsTab, AContactNamedLikeAFixedNodeIsAnEntryLikeAnyOther) {
         // Only the entry itself changes, by its own 1000 bytes, and greys "All Other Contacts".
         QStringList expected = before;
         expected[2] = QStringLiteral("[-] All Other Contacts");
-        expected[before.indexOf(QStringLiteral("  [x] ") + caption)] =
-            QStringLiteral("  [ ] ") + caption;
+        const qsizetype entry = before.indexOf(QStringLiteral("  [x] ") + caption);
+        ASSERT_GE(entry, 0) << "no checked entry " << caption.toStdString();
+        expected[entry] = QStringLiteral("  [ ] ") + caption;
         EXPECT_EQ(TreeLines(tree), expected);
         EXPECT_EQ(dialog->ContactsTab().ContactSize(), 5000);
         tree.SetSelected(lookalike);

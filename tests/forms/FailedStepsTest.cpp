@@ -7,6 +7,7 @@
 #include "SelectionFixture.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -86,8 +87,8 @@ public:
         // The open dialog keeps the data module it was made with; its connection lets go of the
         // file while the pages are damaged.
         (*module)->AdsConn.SetIsConnected(false);
+        const auto reconnect = qScopeGuard([this] { (*module)->AdsConn.SetIsConnected(true); });
         ASSERT_GE(DamagePagesHolding(firm.DictionaryPath(), "damaged-row"), 1);
-        (*module)->AdsConn.SetIsConnected(true);
     }
     void Drop(const char* table) {
         firm.Db.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
@@ -193,7 +194,7 @@ TEST_P(FailedSteps, OneBoxNamesTheStepWhatCameBeforeStaysAndTheClosingStepsRun) 
         StoreValidationClients();
     auto dialog = Open([] { return Today; });
     dialog->show();
-    c.Fault(*this);
+    ASSERT_NO_FATAL_FAILURE(c.Fault(*this));
 
     const QStringList texts = Press(*dialog, c.Handler);
     ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('\n')).toStdString();
