@@ -7,6 +7,7 @@
 #include "BenchSelection.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
+#include "HeapPeak.h"
 #include "PugiText.h"
 #include "dmXml.h"
 
@@ -19,14 +20,30 @@
 
 namespace {
 
+double FileBytes(const TBenchSelection& selection) {
+    return static_cast<double>(QFileInfo(selection.PalmFile()).size());
+}
+
+// The bytes that the module holds, freed with it.
+std::int64_t KeptBytes(const THeapPeak& heap, std::unique_ptr<TXmlModule>& xml) {
+    const std::int64_t before = heap.Live();
+    xml.reset();
+    return before - heap.Live();
+}
+
 void SaveSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
-    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     // The file a save replaces holds the same selection, as after the user's previous save.
     selection.Save(*xml);
     for (auto _ : state)
         selection.Save(*xml);
-    state.counters["bytes"] = static_cast<double>(QFileInfo(selection.PalmFile()).size());
+    // One save more, untimed, with the heap counted, and what the module keeps after it.
+    const THeapPeak heap;
+    selection.Save(*xml);
+    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
+    state.counters["kept_bytes"] = static_cast<double>(KeptBytes(heap, xml));
+    state.counters["file_bytes"] = FileBytes(selection);
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
@@ -59,6 +76,32 @@ void LoadSelection(benchmark::State& state) {
     selection.Save(*xml);
     state.counters["nodes"] =
         LoadSelectionIntoNewTrees(state, *selection.Module, *xml, selection.Folder());
+
+    // Loads more, untimed, by a new module as at the start of a call, with the heap counted.
+    // The first fills new trees: its peak with them, and what they hold. The second loads the
+    // same into those trees, which already hold every client and so do not grow: the peak of
+    // the load itself, what the bound on memory is about. Then what the module keeps.
+    std::unique_ptr<TXmlModule> fresh = selection.XmlModule();
+    TCheckTree validation;
+    TCheckTree contacts;
+    TContactOptions options;
+    const auto load = [&] {
+        fresh->LoadSelection(*selection.Module, selection.Folder(), validation, contacts, options);
+    };
+    std::int64_t treesBytes = 0;
+    {
+        const THeapPeak heap;
+        load();
+        state.counters["total_peak_bytes"] = static_cast<double>(heap.Peak());
+        fresh = selection.XmlModule();
+        treesBytes = heap.Live();
+    }
+    state.counters["trees_bytes"] = static_cast<double>(treesBytes);
+    const THeapPeak heap;
+    load();
+    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
+    state.counters["kept_bytes"] = static_cast<double>(KeptBytes(heap, fresh));
+    state.counters["file_bytes"] = FileBytes(selection);
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
@@ -102,8 +145,13 @@ BENCHMARK(SaveSelectionFloor)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadSelection)->Name("LoadSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSelection)
+    ->Name("LoadSelection")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelectionFloor)
     ->Name("LoadSelection/Floor")
     ->Arg(5000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
