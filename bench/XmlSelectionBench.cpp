@@ -78,7 +78,7 @@ void LoadSelection(benchmark::State& state) {
         LoadSelectionIntoNewTrees(state, *selection.Module, *xml, selection.Folder());
 
     // Loads more, untimed, by a new module as at the start of a call, with the heap counted.
-    // The first fills new trees: its peak with them, and what they hold. The second loads the
+    // The first fills new trees: its peak with them, and what they hold. The last loads the
     // same into those trees, which already hold every client and so do not grow: the peak of
     // the load itself, what the bound on memory is about. Then what the module keeps.
     std::unique_ptr<TXmlModule> fresh = selection.XmlModule();
@@ -97,6 +97,9 @@ void LoadSelection(benchmark::State& state) {
         treesBytes = heap.Live();
     }
     state.counters["trees_bytes"] = static_cast<double>(treesBytes);
+    // The first search of a tree for a key out of order orders its keys: a part of the trees,
+    // made before the count.
+    load();
     const THeapPeak heap;
     load();
     state.counters["peak_bytes"] = static_cast<double>(heap.Peak());

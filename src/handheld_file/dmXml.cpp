@@ -90,12 +90,17 @@ void ToSystemCodePage([[maybe_unused]] QByteArray& text) {
 #endif
 }
 
-QByteArray FromSystemCodePage(const QByteArray& text) {
+QByteArray FromSystemCodePage(QByteArray text) {
 #ifdef Q_OS_WIN
     return QString::fromLocal8Bit(text).toUtf8();
 #else
     return text;
 #endif
+}
+
+void CopyAttributes(pugi::xml_node from, pugi::xml_node to) {
+    for (pugi::xml_attribute attribute : from.attributes())
+        to.append_copy(attribute);
 }
 
 // Whether an attribute's UTF-8 text is the key, character by character; ASCII, which keys
@@ -151,6 +156,12 @@ QString FreeSideName(const QString& path) {
 
 } // namespace
 
+// The file's content and the document parsed in its memory, which it needs.
+struct TXmlModule::TParsedFile {
+    QByteArray Content;
+    pugi::xml_document Document;
+};
+
 TXmlModule::TXmlModule(QString localDataPath, QString userEmpID, QByteArray passphrase)
     : localDataPath_(std::move(localDataPath)), userEmpID_(std::move(userEmpID)),
       passphrase_(std::move(passphrase)), variables_(LookupVariables()),
@@ -169,20 +180,20 @@ QString TXmlModule::SectionPath(const QString& databaseFolder) {
 
 void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
-    BuildDocument(databaseFolder, validation, contacts, options);
+    const QByteArray text = BuildDocument(databaseFolder, validation, contacts, options);
     if (!IsDirectory(localDataPath_))
         QDir().mkdir(localDataPath_);
     const QString folder = PdaFolder(localDataPath_);
     if (!IsDirectory(folder))
         QDir().mkdir(folder);
     TDataDocument document(passphrase_);
-    document.SaveToFile(PalmFile(localDataPath_), documentText_);
-    RememberFile(document.Text());
+    document.SaveToFile(PalmFile(localDataPath_), text);
+    RememberFile(document);
 }
 
-void TXmlModule::RememberFile(const QByteArray& fileText) {
-    fileSize_ = fileText.size();
-    fileDigest_ = fileText.first(std::min(TDataDocument::DigestLength, fileText.size()));
+void TXmlModule::RememberFile(const TDataDocument& document) {
+    fileSize_ = document.TextSize();
+    fileDigest_ = document.TextDigest();
 }
 
 void TXmlModule::ForgetFile() {
@@ -200,8 +211,8 @@ bool TXmlModule::HoldsFile(const QString& file, const QString& sectionPath) cons
            text.read(fileDigest_.size()) == fileDigest_;
 }
 
-void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
-                               const TCheckTree& contacts, const TContactOptions& options) {
+QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                                     const TCheckTree& contacts, const TContactOptions& options) {
     const QString file = PalmFile(localDataPath_);
     const QString sectionPath = SectionPath(databaseFolder);
     RequireXmlCharacters(userEmpID_);
@@ -214,15 +225,16 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
         builtSection_.clear();
         if (!QFile::exists(file)) {
             NewDocument();
-        } else if (LoadDocument(file)) {
+        } else if (TParsedFile parsed; LoadDocument(file, parsed)) {
             // Nothing of an unreadable file can go into the new one: keep it whole beside it.
             const QString side = FreeSideName(file);
             if (!QFile::copy(file, side))
                 throw EFileError(
                     QStringLiteral("Cannot keep a copy of the unreadable file %1 as %2")
                         .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
-            XmlDom.reset();
             NewDocument();
+        } else {
+            KeepForSave(parsed.Document, sectionPath);
         }
     }
     ForgetFile();
@@ -240,9 +252,11 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
     }
     section.remove_children();
 
-    documentText_.resize(0);
+    QByteArray text;
+    // Room for as much as last time, and a little more, at once.
+    text.reserve(textSize_ + textSize_ / 16);
     {
-        TXmlTextWriter writer(documentText_);
+        TXmlTextWriter writer(text);
         writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
             WriteSettings(writer, depth, options);
             if (validation.Count() >= 2)
@@ -251,7 +265,9 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
                 WriteContacts(writer, depth, contacts);
         });
     }
-    ToSystemCodePage(documentText_);
+    textSize_ = text.size();
+    ToSystemCodePage(text);
+    return text;
 }
 
 void TXmlModule::NewDocument() {
@@ -261,7 +277,7 @@ void TXmlModule::NewDocument() {
     AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
 }
 
-std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
+std::optional<QString> TXmlModule::LoadDocument(const QString& path, TParsedFile& parsed) {
     TDataDocument document(passphrase_);
     document.LoadFromFile(path);
     if (!document.DigestMatched())
@@ -269,26 +285,50 @@ std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
                               "digits do not match its content)");
     if (!document.Valid())
         return QStringLiteral("it cannot be deciphered with this workstation's passphrase");
-    const QByteArray content = FromSystemCodePage(document.Content());
+    parsed.Content = FromSystemCodePage(document.TakeContent());
+    textSize_ = parsed.Content.size();
     // Everything outside the section stays as it was: declaration, comments, instructions.
     // A document without any element is read as one without the "palmdata" root, below.
-    if (const pugi::xml_parse_result parsed =
-            XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
-                               pugi::parse_full, pugi::encoding_utf8);
-        !parsed && parsed.status != pugi::status_no_document_element)
+    pugi::xml_document& dom = parsed.Document;
+    if (const pugi::xml_parse_result parsedText = dom.load_buffer_inplace(
+            parsed.Content.data(), static_cast<size_t>(parsed.Content.size()), pugi::parse_full,
+            pugi::encoding_utf8);
+        !parsedText && parsedText.status != pugi::status_no_document_element)
         return QStringLiteral("its content is not a readable XML document (%1 at byte %2); it "
                               "may have been written with another passphrase")
-            .arg(QString::fromUtf8(parsed.description()))
-            .arg(parsed.offset);
+            .arg(QString::fromUtf8(parsedText.description()))
+            .arg(parsedText.offset);
     // Sections are looked up under "palmdata" and added to the root: any other root would
     // never find what it gains.
-    const pugi::xml_node root = XmlDom.document_element();
+    const pugi::xml_node root = dom.document_element();
     if (std::string_view(root.name()) != "palmdata" ||
-        std::any_of(XmlDom.begin(), XmlDom.end(),
+        std::any_of(dom.begin(), dom.end(),
                     [&](pugi::xml_node n) { return n.type() == pugi::node_element && n != root; }))
         return QStringLiteral("it does not hold one \"palmdata\" document");
-    RememberFile(document.Text());
+    RememberFile(document);
     return std::nullopt;
+}
+
+void TXmlModule::KeepForSave(const pugi::xml_document& parsed, const QString& sectionPath) {
+    const std::string path = Utf8(sectionPath);
+    variables_.set(PathVariable, path.c_str());
+    const pugi::xml_node rebuilt = parsed.select_node(sectionByPath_).node();
+    XmlDom.reset();
+    for (pugi::xml_node node : parsed.children()) {
+        if (!rebuilt || node != rebuilt.parent()) {
+            XmlDom.append_copy(node);
+            continue;
+        }
+        pugi::xml_node root = XmlDom.append_child(node.name());
+        CopyAttributes(node, root);
+        for (pugi::xml_node child : node.children()) {
+            if (child == rebuilt)
+                CopyAttributes(child, root.append_child(child.name()));
+            else
+                root.append_copy(child);
+        }
+    }
+    builtSection_ = sectionPath;
 }
 
 void TXmlModule::WriteSettings(TXmlTextWriter& writer, unsigned depth,
@@ -409,13 +449,18 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     XmlDom.reset();
     ForgetFile();
     builtSection_.clear();
-    if (std::optional<QString> reason = LoadDocument(file))
+    TParsedFile parsed;
+    if (std::optional<QString> reason = LoadDocument(file, parsed))
         return TUnreadableFile{file, std::move(*reason), FreeSideName(file)};
+    // The module keeps only what the save builds on; the section is read from the parsed
+    // document, which goes when the load is done.
+    const QString sectionPath = SectionPath(databaseFolder);
+    KeepForSave(parsed.Document, sectionPath);
     const std::string user = Utf8(userEmpID_);
-    const std::string path = Utf8(SectionPath(databaseFolder));
+    const std::string path = Utf8(sectionPath);
     variables_.set(UserVariable, user.c_str());
     variables_.set(PathVariable, path.c_str());
-    const pugi::xml_node section = XmlDom.select_node(sectionByUserAndPath_).node();
+    const pugi::xml_node section = parsed.Document.select_node(sectionByUserAndPath_).node();
     if (!section)
         return std::nullopt;
 
