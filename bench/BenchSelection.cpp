@@ -3,6 +3,7 @@
 #include "BenchFirm.h"
 #include "TreeFunctions.h"
 
+#include <malloc.h>
 #include <memory>
 
 TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients)) {
@@ -44,6 +45,10 @@ int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXm
         state.PauseTiming();
         validation.reset();
         contacts.reset();
+        // Freeing the trees leaves glibc's fast bins full of their small blocks, which the next
+        // large allocation, in the next load, would gather inside the timing: a cost that a load
+        // at the start of a call never has.
+        malloc_trim(0);
         state.ResumeTiming();
     }
     return nodes;
