@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -120,16 +121,69 @@ bool IsKey(const char* utf8, const QString& key) {
                                                    QStringView(characters + i, key.size() - i));
 }
 
-// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands,
-// and that passes `test`.
+// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands.
 bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
-              const QString& value, const std::function<bool(pugi::xml_node)>& test = {}) {
+              const QString& value) {
     for (pugi::xml_node child : parent.children(element)) {
         const pugi::xml_attribute key = child.attribute(attribute);
-        if (key && IsKey(key.value(), value) && (!test || test(child)))
+        if (key && IsKey(key.value(), value))
             return true;
     }
     return false;
+}
+
+// The children `element` of a saved element that have `attribute`, with its value, gathered once
+// for all the nodes of a client.
+class TSavedChildren {
+public:
+    TSavedChildren(pugi::xml_node parent, const char* element, const char* attribute) {
+        for (pugi::xml_node child : parent.children(element))
+            if (const pugi::xml_attribute key = child.attribute(attribute))
+                children_.append({key.value(), child});
+    }
+
+    // Whether one whose value is `value`, compared as it stands, passes `test`.
+    template <class TTest>
+    bool Has(const QString& value, TTest test) const {
+        return std::any_of(children_.begin(), children_.end(), [&](const TChild& child) {
+            return IsKey(child.key, value) && test(child.node);
+        });
+    }
+    bool Has(const QString& value) const {
+        return Has(value, [](pugi::xml_node) { return true; });
+    }
+
+private:
+    struct TChild {
+        const char* key;
+        pugi::xml_node node;
+    };
+    QVarLengthArray<TChild, 16> children_;
+};
+
+void RestoreProjectChecksBelow(const TSavedChildren& projects, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Level() == 2) {
+            child->SetChecked(projects.Has(child->Key1()));
+        } else if (child->Level() == 3) {
+            child->SetChecked(projects.Has(child->Parent()->Key1(), [&](pugi::xml_node project) {
+                return HasChild(project, "task", "tid", child->Key1());
+            }));
+        } else {
+            child->SetChecked(false);
+        }
+        if (child->HasChildren())
+            RestoreProjectChecksBelow(projects, child);
+    }
+}
+
+void RestoreContactChecksBelow(const TSavedChildren& entries, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Level() == 1)
+            child->SetChecked(entries.Has(child->Key1()));
+        if (child->HasChildren())
+            RestoreContactChecksBelow(entries, child);
+    }
 }
 
 // The option that an element "custom1" ... "custom4" holds, or none.
@@ -523,27 +577,9 @@ QString TXmlModule::ClientName(TAdsTable& clients, const QString& clientId,
 }
 
 void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node) {
-    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 2) {
-            child->SetChecked(HasChild(client, "project", "pid", child->Key1()));
-        } else if (child->Level() == 3) {
-            child->SetChecked(HasChild(client, "project", "pid", child->Parent()->Key1(),
-                                       [&](pugi::xml_node project) {
-                                           return HasChild(project, "task", "tid", child->Key1());
-                                       }));
-        } else {
-            child->SetChecked(false);
-        }
-        if (child->HasChildren())
-            RestoreProjectChecks(client, child);
-    }
+    RestoreProjectChecksBelow(TSavedChildren(client, "project", "pid"), node);
 }
 
 void TXmlModule::RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node) {
-    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 1)
-            child->SetChecked(HasChild(contact, "info", "ref", child->Key1()));
-        if (child->HasChildren())
-            RestoreContactChecks(contact, child);
-    }
+    RestoreContactChecksBelow(TSavedChildren(contact, "info", "ref"), node);
 }
