@@ -36,6 +36,7 @@ TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients))
 int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
                               const QString& folder) {
     int nodes = 0;
+    malloc_trim(0);
     for (auto _ : state) {
         auto validation = std::make_unique<TCheckTree>();
         auto contacts = std::make_unique<TCheckTree>();
@@ -45,9 +46,9 @@ int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXm
         state.PauseTiming();
         validation.reset();
         contacts.reset();
-        // Freeing the trees leaves glibc's fast bins full of their small blocks, which the next
-        // large allocation, in the next load, would gather inside the timing: a cost that a load
-        // at the start of a call never has.
+        // Freed trees leave glibc's fast bins full of their small blocks, which the next large
+        // allocation, in the next load, would gather inside the timing: a cost that a load at the
+        // start of a call never has. So also before the first.
         malloc_trim(0);
         state.ResumeTiming();
     }

@@ -234,14 +234,14 @@ QString TXmlModule::SectionPath(const QString& databaseFolder) {
 
 void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& validation,
                                const TCheckTree& contacts, const TContactOptions& options) {
-    const QByteArray text = BuildDocument(databaseFolder, validation, contacts, options);
+    BuildDocument(databaseFolder, validation, contacts, options);
     if (!IsDirectory(localDataPath_))
         QDir().mkdir(localDataPath_);
     const QString folder = PdaFolder(localDataPath_);
     if (!IsDirectory(folder))
         QDir().mkdir(folder);
     TDataDocument document(passphrase_);
-    document.SaveToFile(PalmFile(localDataPath_), text);
+    document.SaveToFile(PalmFile(localDataPath_), documentText_);
     RememberFile(document);
 }
 
@@ -265,8 +265,8 @@ bool TXmlModule::HoldsFile(const QString& file, const QString& sectionPath) cons
            text.read(fileDigest_.size()) == fileDigest_;
 }
 
-QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
-                                     const TCheckTree& contacts, const TContactOptions& options) {
+void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                               const TCheckTree& contacts, const TContactOptions& options) {
     const QString file = PalmFile(localDataPath_);
     const QString sectionPath = SectionPath(databaseFolder);
     RequireXmlCharacters(userEmpID_);
@@ -306,11 +306,11 @@ QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheck
     }
     section.remove_children();
 
-    QByteArray text;
+    documentText_.resize(0);
     // Room for as much as last time, and a little more, at once.
-    text.reserve(textSize_ + textSize_ / 16);
+    documentText_.reserve(textSize_ + textSize_ / 16);
     {
-        TXmlTextWriter writer(text);
+        TXmlTextWriter writer(documentText_);
         writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
             WriteSettings(writer, depth, options);
             if (validation.Count() >= 2)
@@ -319,9 +319,8 @@ QByteArray TXmlModule::BuildDocument(const QString& databaseFolder, const TCheck
                 WriteContacts(writer, depth, contacts);
         });
     }
-    textSize_ = text.size();
-    ToSystemCodePage(text);
-    return text;
+    textSize_ = documentText_.size();
+    ToSystemCodePage(documentText_);
 }
 
 void TXmlModule::NewDocument() {

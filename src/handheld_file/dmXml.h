@@ -57,11 +57,11 @@ public:
 private:
     struct TParsedFile;
 
-    // The document as it goes to the container: its top-level nodes one after another,
-    // separated by CR LF, formatted, in the system's 8-bit code page. The section is written
-    // straight from the trees.
-    QByteArray BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
-                             const TCheckTree& contacts, const TContactOptions& options);
+    // Sets documentText_ to the document as it goes to the container: its top-level nodes one
+    // after another, separated by CR LF, formatted, in the system's 8-bit code page. The section
+    // is written straight from the trees.
+    void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
+                       const TCheckTree& contacts, const TContactOptions& options);
     void NewDocument();
     // Reads and parses the file. Returns why it cannot be used when it is not a valid
     // container, its content does not parse, or its root is not a "palmdata" element alone;
@@ -94,6 +94,9 @@ private:
     // size of -1 when it may differ.
     qsizetype fileSize_ = -1;
     QByteArray fileDigest_;
+    // The text of the last save, kept so that the next one reuses its memory: a save that made
+    // its text anew would fault in every page of it again.
+    QByteArray documentText_;
     // The size of the document text last read or written, which the next save's mostly is.
     qsizetype textSize_ = 0;
     // The section that XmlDom holds empty, since a save writes its content from the trees
