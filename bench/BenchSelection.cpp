@@ -3,6 +3,7 @@
 #include "BenchFirm.h"
 #include "TreeFunctions.h"
 
+#include <malloc.h>
 #include <memory>
 
 TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients)) {
@@ -35,6 +36,7 @@ TBenchSelection::TBenchSelection(int clients) : Module(BenchFirmFolder(clients))
 int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
                               const QString& folder) {
     int nodes = 0;
+    malloc_trim(0);
     for (auto _ : state) {
         auto validation = std::make_unique<TCheckTree>();
         auto contacts = std::make_unique<TCheckTree>();
@@ -44,6 +46,10 @@ int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXm
         state.PauseTiming();
         validation.reset();
         contacts.reset();
+        // Freed trees leave glibc's fast bins full of their small blocks, which the next large
+        // allocation, in the next load, would gather inside the timing: a cost that a load at the
+        // start of a call never has. So also before the first.
+        malloc_trim(0);
         state.ResumeTiming();
     }
     return nodes;

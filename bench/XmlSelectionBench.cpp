@@ -7,9 +7,11 @@
 #include "BenchSelection.h"
 #include "CheckTree.h"
 #include "DataDocument.h"
+#include "HeapPeak.h"
 #include "PugiText.h"
 #include "dmXml.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,16 +19,35 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+
 namespace {
+
+double FileBytes(const TBenchSelection& selection) {
+    return static_cast<double>(QFileInfo(selection.PalmFile()).size());
+}
+
+// The bytes that the module holds, freed with it.
+std::int64_t KeptBytes(const THeapPeak& heap, std::unique_ptr<TXmlModule>& xml) {
+    const std::int64_t before = heap.Live();
+    xml.reset();
+    return before - heap.Live();
+}
 
 void SaveSelection(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
-    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     // The file a save replaces holds the same selection, as after the user's previous save.
     selection.Save(*xml);
     for (auto _ : state)
         selection.Save(*xml);
-    state.counters["bytes"] = static_cast<double>(QFileInfo(selection.PalmFile()).size());
+    // One save more, untimed, with the heap counted, and what the module keeps after it.
+    const THeapPeak heap;
+    selection.Save(*xml);
+    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
+    state.counters["kept_bytes"] = static_cast<double>(KeptBytes(heap, xml));
+    state.counters["file_bytes"] = FileBytes(selection);
 }
 
 void SaveSelectionFloor(benchmark::State& state) {
@@ -53,18 +74,67 @@ void SaveSelectionFloor(benchmark::State& state) {
     }
 }
 
+// The selection that LoadSelection and its floor share at a size, built once for the whole run.
+// The machine's speed changes by up to half for seconds at a time, with what else it runs: a
+// repetition that built its own selection took seconds beside a timed part of less than one, so
+// that the repetitions of the two, interleaved, were far apart in time and their ratio swung.
+std::map<int, std::unique_ptr<TBenchSelection>>& SharedSelections() {
+    static std::map<int, std::unique_ptr<TBenchSelection>> selections;
+    return selections;
+}
+
+TBenchSelection& SharedSelection(int clients) {
+    std::map<int, std::unique_ptr<TBenchSelection>>& selections = SharedSelections();
+    // Their connections go while the application still exists.
+    if (selections.empty())
+        qAddPostRoutine([] { SharedSelections().clear(); });
+    std::unique_ptr<TBenchSelection>& selection = selections[clients];
+    if (!selection)
+        selection = std::make_unique<TBenchSelection>(clients);
+    return *selection;
+}
+
 void LoadSelection(benchmark::State& state) {
-    TBenchSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection& selection = SharedSelection(static_cast<int>(state.range(0)));
     const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     selection.Save(*xml);
     state.counters["nodes"] =
         LoadSelectionIntoNewTrees(state, *selection.Module, *xml, selection.Folder());
+
+    // Loads more, untimed, by a new module as at the start of a call, with the heap counted.
+    // The first fills new trees: its peak with them, and what they hold. The last loads the
+    // same into those trees, which already hold every client and so do not grow: the peak of
+    // the load itself, what the bound on memory is about. Then what the module keeps.
+    std::unique_ptr<TXmlModule> fresh = selection.XmlModule();
+    TCheckTree validation;
+    TCheckTree contacts;
+    TContactOptions options;
+    const auto load = [&] {
+        fresh->LoadSelection(*selection.Module, selection.Folder(), validation, contacts, options);
+    };
+    std::int64_t treesBytes = 0;
+    {
+        const THeapPeak heap;
+        load();
+        state.counters["total_peak_bytes"] = static_cast<double>(heap.Peak());
+        fresh = selection.XmlModule();
+        treesBytes = heap.Live();
+    }
+    state.counters["trees_bytes"] = static_cast<double>(treesBytes);
+    // The first search of a tree for a key out of order orders its keys: a part of the trees,
+    // made before the count.
+    load();
+    const THeapPeak heap;
+    load();
+    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
+    state.counters["kept_bytes"] = static_cast<double>(KeptBytes(heap, fresh));
+    state.counters["file_bytes"] = FileBytes(selection);
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
 // its contacts.
 void LoadSelectionFloor(benchmark::State& state) {
-    TBenchSelection selection(static_cast<int>(state.range(0)));
+    TBenchSelection& selection = SharedSelection(static_cast<int>(state.range(0)));
     QList<std::pair<QString, QString>> keys;
     for (TCheckTreeNode* client = selection.Validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling())
@@ -102,8 +172,13 @@ BENCHMARK(SaveSelectionFloor)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadSelection)->Name("LoadSelection")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSelection)
+    ->Name("LoadSelection")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSelectionFloor)
     ->Name("LoadSelection/Floor")
     ->Arg(5000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);

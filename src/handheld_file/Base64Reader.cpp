@@ -35,16 +35,18 @@ quint8 DecodeGroup(const quint8* in, quint8* out) {
 
 } // namespace
 
-QByteArray ReadBase64(QByteArrayView text) {
+namespace {
+
+// Decodes `text` into `out`, which may be the memory of `text` itself or any memory before it,
+// since each group is read whole before its bytes are written; returns the count of bytes.
+qsizetype DecodeBase64(QByteArrayView text, quint8* out) {
     if (text.size() % 4 != 0)
         throw ECipherException(QStringLiteral("Invalid Base64 Length"));
     if (text.isEmpty())
-        return {};
+        return 0;
 
     const qsizetype groups = text.size() / 4;
-    QByteArray bytes(3 * groups, Qt::Uninitialized);
     const auto* in = reinterpret_cast<const quint8*>(text.data());
-    auto* out = reinterpret_cast<quint8*>(bytes.data());
 
     // Every group but the last must be four letters; checking the flags once at the end keeps the
     // loop free of branches.
@@ -61,6 +63,19 @@ QByteArray ReadBase64(QByteArrayView text) {
 
     if (flags & (Padding | NotBase64))
         throw ECipherException(QStringLiteral("Invalid Base64 Character"));
-    bytes.chop(padding);
+    return 3 * groups - padding;
+}
+
+} // namespace
+
+QByteArray ReadBase64(QByteArrayView text) {
+    QByteArray bytes(3 * (text.size() / 4), Qt::Uninitialized);
+    bytes.truncate(DecodeBase64(text, reinterpret_cast<quint8*>(bytes.data())));
     return bytes;
+}
+
+void ReadBase64InPlace(QByteArray& text, qsizetype from) {
+    auto* memory = reinterpret_cast<quint8*>(text.data());
+    text.truncate(DecodeBase64(QByteArrayView(text).sliced(from), memory));
+    text.squeeze();
 }

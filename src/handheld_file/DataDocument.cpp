@@ -124,40 +124,55 @@ QByteArray TDataDocument::Encode(QByteArrayView plain) const {
     return body.Finish();
 }
 
-void TDataDocument::Decode(QByteArrayView data) {
+bool TDataDocument::CheckDigest(QByteArrayView data) {
     valid_ = false;
-    digestMatched_ = false;
     const QByteArrayView prefix = data.first(std::min(DigestLength, data.size()));
-    const QByteArrayView body = data.sliced(prefix.size());
     TLbMD5 digest;
-    digest.Add(body);
+    digest.Add(data.sliced(prefix.size()));
     digestMatched_ = digest.HexDigest() == prefix;
-    if (!digestMatched_)
+    return digestMatched_;
+}
+
+void TDataDocument::Decode(QByteArrayView data) {
+    if (!CheckDigest(data))
         return;
-
     try {
-        QByteArray bytes = ReadBase64(body);
-        if (bytes.size() < 2 * BlockSize)
-            throw ECipherException(QStringLiteral("Invalid file format"));
-
-        // Bytes after the last whole block are ignored. The plaintext is written in place, one
-        // block behind the ciphertext being read.
-        const qsizetype blocks = bytes.size() / BlockSize;
-        auto* buffer = reinterpret_cast<quint8*>(bytes.data());
-        TLbBlock chain;
-        std::copy_n(buffer, BlockSize, chain.begin());
-        ContainerCipher(passphrase_).Decrypt(buffer + BlockSize, buffer, blocks - 1, chain);
-
-        const qsizetype finalBlock = BlockSize * (blocks - 2);
-        const quint8 count = buffer[finalBlock + 7];
-        if (count >= BlockSize)
-            throw ECipherException(QStringLiteral("Invalid file format"));
-        bytes.truncate(finalBlock + count);
-        content_ = std::move(bytes);
-        valid_ = true;
+        Decipher(ReadBase64(data.sliced(DigestLength)));
     } catch (const ECipherException&) {
         // Bad content: the document stays invalid and keeps its content.
     }
+}
+
+void TDataDocument::DecodeInPlace(QByteArray data) {
+    if (!CheckDigest(data))
+        return;
+    try {
+        ReadBase64InPlace(data, DigestLength);
+        Decipher(std::move(data));
+    } catch (const ECipherException&) {
+        // As in Decode.
+    }
+}
+
+void TDataDocument::Decipher(QByteArray bytes) {
+    if (bytes.size() < 2 * BlockSize)
+        throw ECipherException(QStringLiteral("Invalid file format"));
+
+    // Bytes after the last whole block are ignored. The plaintext is written in place, one
+    // block behind the ciphertext being read.
+    const qsizetype blocks = bytes.size() / BlockSize;
+    auto* buffer = reinterpret_cast<quint8*>(bytes.data());
+    TLbBlock chain;
+    std::copy_n(buffer, BlockSize, chain.begin());
+    ContainerCipher(passphrase_).Decrypt(buffer + BlockSize, buffer, blocks - 1, chain);
+
+    const qsizetype finalBlock = BlockSize * (blocks - 2);
+    const quint8 count = buffer[finalBlock + 7];
+    if (count >= BlockSize)
+        throw ECipherException(QStringLiteral("Invalid file format"));
+    bytes.truncate(finalBlock + count);
+    content_ = std::move(bytes);
+    valid_ = true;
 }
 
 namespace {
@@ -189,16 +204,30 @@ QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!OpenRegularFile(file))
         throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Read at its size, since readAll makes room for more than a large file holds; a file that
+    // grew meanwhile gets the rest appended.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    const qint64 count = file.read(bytes.data(), bytes.size());
+    if (count >= 0) {
+        bytes.truncate(count);
+        bytes.append(file.readAll());
+    }
+    if (count < 0 || file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
     return bytes;
 }
 
 void TDataDocument::LoadFromFile(const QString& path) {
     fileName_ = path;
-    text_ = ReadWholeFile(path);
-    Decode(text_);
+    QByteArray text = ReadWholeFile(path);
+    text_.clear();
+    Remember(text);
+    DecodeInPlace(std::move(text));
+}
+
+void TDataDocument::Remember(const QByteArray& text) {
+    textSize_ = text.size();
+    textDigest_ = text.first(std::min(DigestLength, text.size()));
 }
 
 void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
@@ -215,5 +244,6 @@ void TDataDocument::SaveToFile(const QString& path, QByteArrayView plain) {
         throw EFileError(QStringLiteral("Cannot write file %1: %2. Nothing was changed.")
                              .arg(path, file.errorString()));
     fileName_ = path;
+    Remember(text);
     text_ = std::move(text);
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -90,12 +91,17 @@ void ToSystemCodePage([[maybe_unused]] QByteArray& text) {
 #endif
 }
 
-QByteArray FromSystemCodePage(const QByteArray& text) {
+QByteArray FromSystemCodePage(QByteArray text) {
 #ifdef Q_OS_WIN
     return QString::fromLocal8Bit(text).toUtf8();
 #else
     return text;
 #endif
+}
+
+void CopyAttributes(pugi::xml_node from, pugi::xml_node to) {
+    for (pugi::xml_attribute attribute : from.attributes())
+        to.append_copy(attribute);
 }
 
 // Whether an attribute's UTF-8 text is the key, character by character; ASCII, which keys
@@ -115,16 +121,69 @@ bool IsKey(const char* utf8, const QString& key) {
                                                    QStringView(characters + i, key.size() - i));
 }
 
-// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands,
-// and that passes `test`.
+// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands.
 bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
-              const QString& value, const std::function<bool(pugi::xml_node)>& test = {}) {
+              const QString& value) {
     for (pugi::xml_node child : parent.children(element)) {
         const pugi::xml_attribute key = child.attribute(attribute);
-        if (key && IsKey(key.value(), value) && (!test || test(child)))
+        if (key && IsKey(key.value(), value))
             return true;
     }
     return false;
+}
+
+// The children `element` of a saved element that have `attribute`, with its value, gathered once
+// for all the nodes of a client.
+class TSavedChildren {
+public:
+    TSavedChildren(pugi::xml_node parent, const char* element, const char* attribute) {
+        for (pugi::xml_node child : parent.children(element))
+            if (const pugi::xml_attribute key = child.attribute(attribute))
+                children_.append({key.value(), child});
+    }
+
+    // Whether one whose value is `value`, compared as it stands, passes `test`.
+    template <class TTest>
+    bool Has(const QString& value, TTest test) const {
+        return std::any_of(children_.begin(), children_.end(), [&](const TChild& child) {
+            return IsKey(child.key, value) && test(child.node);
+        });
+    }
+    bool Has(const QString& value) const {
+        return Has(value, [](pugi::xml_node) { return true; });
+    }
+
+private:
+    struct TChild {
+        const char* key;
+        pugi::xml_node node;
+    };
+    QVarLengthArray<TChild, 16> children_;
+};
+
+void RestoreProjectChecksBelow(const TSavedChildren& projects, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Level() == 2) {
+            child->SetChecked(projects.Has(child->Key1()));
+        } else if (child->Level() == 3) {
+            child->SetChecked(projects.Has(child->Parent()->Key1(), [&](pugi::xml_node project) {
+                return HasChild(project, "task", "tid", child->Key1());
+            }));
+        } else {
+            child->SetChecked(false);
+        }
+        if (child->HasChildren())
+            RestoreProjectChecksBelow(projects, child);
+    }
+}
+
+void RestoreContactChecksBelow(const TSavedChildren& entries, TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (child->Level() == 1)
+            child->SetChecked(entries.Has(child->Key1()));
+        if (child->HasChildren())
+            RestoreContactChecksBelow(entries, child);
+    }
 }
 
 // The option that an element "custom1" ... "custom4" holds, or none.
@@ -150,6 +209,12 @@ QString FreeSideName(const QString& path) {
 }
 
 } // namespace
+
+// The file's content and the document parsed in its memory, which it needs.
+struct TXmlModule::TParsedFile {
+    QByteArray Content;
+    pugi::xml_document Document;
+};
 
 TXmlModule::TXmlModule(QString localDataPath, QString userEmpID, QByteArray passphrase)
     : localDataPath_(std::move(localDataPath)), userEmpID_(std::move(userEmpID)),
@@ -177,12 +242,12 @@ void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& 
         QDir().mkdir(folder);
     TDataDocument document(passphrase_);
     document.SaveToFile(PalmFile(localDataPath_), documentText_);
-    RememberFile(document.Text());
+    RememberFile(document);
 }
 
-void TXmlModule::RememberFile(const QByteArray& fileText) {
-    fileSize_ = fileText.size();
-    fileDigest_ = fileText.first(std::min(TDataDocument::DigestLength, fileText.size()));
+void TXmlModule::RememberFile(const TDataDocument& document) {
+    fileSize_ = document.TextSize();
+    fileDigest_ = document.TextDigest();
 }
 
 void TXmlModule::ForgetFile() {
@@ -214,15 +279,16 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
         builtSection_.clear();
         if (!QFile::exists(file)) {
             NewDocument();
-        } else if (LoadDocument(file)) {
+        } else if (TParsedFile parsed; LoadDocument(file, parsed)) {
             // Nothing of an unreadable file can go into the new one: keep it whole beside it.
             const QString side = FreeSideName(file);
             if (!QFile::copy(file, side))
                 throw EFileError(
                     QStringLiteral("Cannot keep a copy of the unreadable file %1 as %2")
                         .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
-            XmlDom.reset();
             NewDocument();
+        } else {
+            KeepForSave(parsed.Document, sectionPath);
         }
     }
     ForgetFile();
@@ -241,6 +307,8 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
     section.remove_children();
 
     documentText_.resize(0);
+    // Room for as much as last time, and a little more, at once.
+    documentText_.reserve(textSize_ + textSize_ / 16);
     {
         TXmlTextWriter writer(documentText_);
         writer.WriteDocument(XmlDom, section, [&](unsigned depth) {
@@ -251,6 +319,7 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
                 WriteContacts(writer, depth, contacts);
         });
     }
+    textSize_ = documentText_.size();
     ToSystemCodePage(documentText_);
 }
 
@@ -261,7 +330,7 @@ void TXmlModule::NewDocument() {
     AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
 }
 
-std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
+std::optional<QString> TXmlModule::LoadDocument(const QString& path, TParsedFile& parsed) {
     TDataDocument document(passphrase_);
     document.LoadFromFile(path);
     if (!document.DigestMatched())
@@ -269,26 +338,50 @@ std::optional<QString> TXmlModule::LoadDocument(const QString& path) {
                               "digits do not match its content)");
     if (!document.Valid())
         return QStringLiteral("it cannot be deciphered with this workstation's passphrase");
-    const QByteArray content = FromSystemCodePage(document.Content());
+    parsed.Content = FromSystemCodePage(document.TakeContent());
+    textSize_ = parsed.Content.size();
     // Everything outside the section stays as it was: declaration, comments, instructions.
     // A document without any element is read as one without the "palmdata" root, below.
-    if (const pugi::xml_parse_result parsed =
-            XmlDom.load_buffer(content.constData(), static_cast<size_t>(content.size()),
-                               pugi::parse_full, pugi::encoding_utf8);
-        !parsed && parsed.status != pugi::status_no_document_element)
+    pugi::xml_document& dom = parsed.Document;
+    if (const pugi::xml_parse_result parsedText = dom.load_buffer_inplace(
+            parsed.Content.data(), static_cast<size_t>(parsed.Content.size()), pugi::parse_full,
+            pugi::encoding_utf8);
+        !parsedText && parsedText.status != pugi::status_no_document_element)
         return QStringLiteral("its content is not a readable XML document (%1 at byte %2); it "
                               "may have been written with another passphrase")
-            .arg(QString::fromUtf8(parsed.description()))
-            .arg(parsed.offset);
+            .arg(QString::fromUtf8(parsedText.description()))
+            .arg(parsedText.offset);
     // Sections are looked up under "palmdata" and added to the root: any other root would
     // never find what it gains.
-    const pugi::xml_node root = XmlDom.document_element();
+    const pugi::xml_node root = dom.document_element();
     if (std::string_view(root.name()) != "palmdata" ||
-        std::any_of(XmlDom.begin(), XmlDom.end(),
+        std::any_of(dom.begin(), dom.end(),
                     [&](pugi::xml_node n) { return n.type() == pugi::node_element && n != root; }))
         return QStringLiteral("it does not hold one \"palmdata\" document");
-    RememberFile(document.Text());
+    RememberFile(document);
     return std::nullopt;
+}
+
+void TXmlModule::KeepForSave(const pugi::xml_document& parsed, const QString& sectionPath) {
+    const std::string path = Utf8(sectionPath);
+    variables_.set(PathVariable, path.c_str());
+    const pugi::xml_node rebuilt = parsed.select_node(sectionByPath_).node();
+    XmlDom.reset();
+    for (pugi::xml_node node : parsed.children()) {
+        if (!rebuilt || node != rebuilt.parent()) {
+            XmlDom.append_copy(node);
+            continue;
+        }
+        pugi::xml_node root = XmlDom.append_child(node.name());
+        CopyAttributes(node, root);
+        for (pugi::xml_node child : node.children()) {
+            if (child == rebuilt)
+                CopyAttributes(child, root.append_child(child.name()));
+            else
+                root.append_copy(child);
+        }
+    }
+    builtSection_ = sectionPath;
 }
 
 void TXmlModule::WriteSettings(TXmlTextWriter& writer, unsigned depth,
@@ -409,13 +502,18 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     XmlDom.reset();
     ForgetFile();
     builtSection_.clear();
-    if (std::optional<QString> reason = LoadDocument(file))
+    TParsedFile parsed;
+    if (std::optional<QString> reason = LoadDocument(file, parsed))
         return TUnreadableFile{file, std::move(*reason), FreeSideName(file)};
+    // The module keeps only what the save builds on; the section is read from the parsed
+    // document, which goes when the load is done.
+    const QString sectionPath = SectionPath(databaseFolder);
+    KeepForSave(parsed.Document, sectionPath);
     const std::string user = Utf8(userEmpID_);
-    const std::string path = Utf8(SectionPath(databaseFolder));
+    const std::string path = Utf8(sectionPath);
     variables_.set(UserVariable, user.c_str());
     variables_.set(PathVariable, path.c_str());
-    const pugi::xml_node section = XmlDom.select_node(sectionByUserAndPath_).node();
+    const pugi::xml_node section = parsed.Document.select_node(sectionByUserAndPath_).node();
     if (!section)
         return std::nullopt;
 
@@ -478,27 +576,9 @@ QString TXmlModule::ClientName(TAdsTable& clients, const QString& clientId,
 }
 
 void TXmlModule::RestoreProjectChecks(pugi::xml_node client, TCheckTreeNode* node) {
-    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 2) {
-            child->SetChecked(HasChild(client, "project", "pid", child->Key1()));
-        } else if (child->Level() == 3) {
-            child->SetChecked(HasChild(client, "project", "pid", child->Parent()->Key1(),
-                                       [&](pugi::xml_node project) {
-                                           return HasChild(project, "task", "tid", child->Key1());
-                                       }));
-        } else {
-            child->SetChecked(false);
-        }
-        if (child->HasChildren())
-            RestoreProjectChecks(client, child);
-    }
+    RestoreProjectChecksBelow(TSavedChildren(client, "project", "pid"), node);
 }
 
 void TXmlModule::RestoreContactChecks(pugi::xml_node contact, TCheckTreeNode* node) {
-    for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        if (child->Level() == 1)
-            child->SetChecked(HasChild(contact, "info", "ref", child->Key1()));
-        if (child->HasChildren())
-            RestoreContactChecks(contact, child);
-    }
+    RestoreContactChecksBelow(TSavedChildren(contact, "info", "ref"), node);
 }

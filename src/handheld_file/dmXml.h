@@ -13,6 +13,7 @@ class TAdsTable;
 class TCheckTree;
 class TCheckTreeNode;
 class TCorvaModule;
+class TDataDocument;
 class TXmlTextWriter;
 
 // A handheld data file that LoadSelection could not read: its path, why, and the name beside it
@@ -54,16 +55,21 @@ public:
     static QString SectionPath(const QString& databaseFolder);
 
 private:
+    struct TParsedFile;
+
     // Sets documentText_ to the document as it goes to the container: its top-level nodes one
     // after another, separated by CR LF, formatted, in the system's 8-bit code page. The section
     // is written straight from the trees.
     void BuildDocument(const QString& databaseFolder, const TCheckTree& validation,
                        const TCheckTree& contacts, const TContactOptions& options);
     void NewDocument();
-    // Reads the file into XmlDom. Returns why it cannot be used when it is not a valid
+    // Reads and parses the file. Returns why it cannot be used when it is not a valid
     // container, its content does not parse, or its root is not a "palmdata" element alone;
     // nothing when it was read.
-    std::optional<QString> LoadDocument(const QString& path);
+    std::optional<QString> LoadDocument(const QString& path, TParsedFile& parsed);
+    // Sets XmlDom to what a save of the section at `sectionPath` builds on: all of the parsed
+    // document but the content of that section, which the save rebuilds from the trees.
+    void KeepForSave(const pugi::xml_document& parsed, const QString& sectionPath);
     void WriteSettings(TXmlTextWriter& writer, unsigned depth, const TContactOptions& options);
     void WriteClients(TXmlTextWriter& writer, unsigned depth, const TCheckTree& validation);
     void WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCheckTree& contacts);
@@ -75,22 +81,26 @@ private:
         pugi::xml_node list, const char* element,
         const std::function<void(pugi::xml_node, const QString&, const QString&)>& load);
     bool HoldsFile(const QString& file, const QString& sectionPath) const;
-    void RememberFile(const QByteArray& fileText);
+    void RememberFile(const TDataDocument& document);
     void ForgetFile();
 
     const QString localDataPath_;
     const QString userEmpID_;
     const QByteArray passphrase_;
 
+    // The file's document without the content of builtSection_.
     pugi::xml_document XmlDom;
     // The size and digest prefix of the file text that XmlDom was read from or written as; a
     // size of -1 when it may differ.
     qsizetype fileSize_ = -1;
     QByteArray fileDigest_;
-    // The text of the last save, kept so that the next one reuses its memory.
+    // The text of the last save, kept so that the next one reuses its memory: a save that made
+    // its text anew would fault in every page of it again.
     QByteArray documentText_;
-    // The section that XmlDom holds empty since its content was written from the trees straight
-    // into the file; only a save of the same section can build on XmlDom then.
+    // The size of the document text last read or written, which the next save's mostly is.
+    qsizetype textSize_ = 0;
+    // The section that XmlDom holds empty, since a save writes its content from the trees
+    // straight into the file; only a save of the same section can build on XmlDom then.
     QString builtSection_;
 
     // Values that lookups compare go to XPath as variables, never into the query text.

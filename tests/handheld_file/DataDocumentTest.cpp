@@ -24,6 +24,18 @@ const struct {
     QByteArray text;
 } KnownAnswers[] = {{"", EmptyText}, {"ABCDEFG", SevenText}, {"ABCDEFGH", EightText}};
 
+// Decode and its form that deciphers in the memory of the text, which must read every text alike.
+const struct {
+    const char* name;
+    void (*decode)(TDataDocument& document, const QByteArray& text);
+} Decoders[] = {{"Decode",
+                 [](TDataDocument& document, const QByteArray& text) {
+                     document.Decode(text);
+                 }},
+                {"DecodeInPlace", [](TDataDocument& document, const QByteArray& text) {
+                     document.DecodeInPlace(text);
+                 }}};
+
 qsizetype ExpectedCipherLength(qsizetype n) {
     return 8 * (n / 8 + 2);
 }
@@ -62,17 +74,30 @@ TEST(DataDocument, AnotherPassphraseGivesOtherBytesOrAnInvalidDocument) {
 }
 
 TEST(DataDocument, RoundTripsEveryShortLengthWithTheLayoutsLengths) {
-    TDataDocument document = KnownAnswerDocument();
-    for (qsizetype n = 0; n <= 70; ++n) {
-        const QByteArray plain = SamplePlaintext(n);
-        const QByteArray text = document.Encode(plain);
-        EXPECT_EQ(text.size(), ExpectedFileLength(n)) << n;
-        EXPECT_EQ(CipherBytes(text).size(), ExpectedCipherLength(n)) << n;
-        EXPECT_EQ(ContainerTextForBody(text.mid(32)), text) << n;
-        document.Decode(text);
-        ASSERT_TRUE(document.Valid()) << n;
-        EXPECT_EQ(document.Content(), plain) << n;
+    for (const auto& decoder : Decoders) {
+        TDataDocument document = KnownAnswerDocument();
+        for (qsizetype n = 0; n <= 70; ++n) {
+            const QByteArray plain = SamplePlaintext(n);
+            const QByteArray text = document.Encode(plain);
+            EXPECT_EQ(text.size(), ExpectedFileLength(n)) << n;
+            EXPECT_EQ(CipherBytes(text).size(), ExpectedCipherLength(n)) << n;
+            EXPECT_EQ(ContainerTextForBody(text.mid(32)), text) << n;
+            decoder.decode(document, text);
+            ASSERT_TRUE(document.Valid()) << decoder.name << " " << n;
+            EXPECT_EQ(document.Content(), plain) << decoder.name << " " << n;
+        }
     }
+}
+
+TEST(DataDocument, DecodingInPlaceLeavesTheCallersTextAsItWas) {
+    const QByteArray plain = SamplePlaintext(100);
+    const QByteArray text = KnownAnswerDocument().Encode(plain);
+    const QByteArray copy(text.constData(), text.size());
+    TDataDocument document(TestPassphrase);
+    document.DecodeInPlace(text);
+    ASSERT_TRUE(document.Valid());
+    EXPECT_EQ(document.Content(), plain);
+    EXPECT_EQ(text, copy);
 }
 
 TEST(DataDocument, RoundTripsLargePlaintexts) {
@@ -84,9 +109,11 @@ TEST(DataDocument, RoundTripsLargePlaintexts) {
         const QByteArray text = document.Encode(plain);
         EXPECT_EQ(text.size(), ExpectedFileLength(n)) << n;
         EXPECT_EQ(ContainerTextForBody(text.mid(32)), text) << n;
-        document.Decode(text);
-        ASSERT_TRUE(document.Valid()) << n;
-        EXPECT_EQ(document.Content(), plain) << n;
+        for (const auto& decoder : Decoders) {
+            decoder.decode(document, text);
+            ASSERT_TRUE(document.Valid()) << decoder.name << " " << n;
+            EXPECT_EQ(document.Content(), plain) << decoder.name << " " << n;
+        }
     }
 }
 
@@ -178,12 +205,14 @@ class DataDocumentInvalid : public ::testing::TestWithParam<TInvalidCase> {};
 } // namespace
 
 TEST_P(DataDocumentInvalid, LeavesTheDocumentInvalidAndItsContentUnchanged) {
-    TDataDocument document = KnownAnswerDocument();
-    document.Decode(EightText);
-    ASSERT_TRUE(document.Valid());
-    EXPECT_NO_THROW(document.Decode(GetParam().text()));
-    EXPECT_FALSE(document.Valid());
-    EXPECT_EQ(document.Content(), "ABCDEFGH");
+    for (const auto& decoder : Decoders) {
+        TDataDocument document = KnownAnswerDocument();
+        document.Decode(EightText);
+        ASSERT_TRUE(document.Valid());
+        EXPECT_NO_THROW(decoder.decode(document, GetParam().text())) << decoder.name;
+        EXPECT_FALSE(document.Valid()) << decoder.name;
+        EXPECT_EQ(document.Content(), "ABCDEFGH") << decoder.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,6 +94,13 @@ TEST_F(SaveToFile, WritesWhatEncodeGivesAndLoadsBack) {
     EXPECT_EQ(reader.FileName(), path);
     EXPECT_TRUE(reader.Valid());
     EXPECT_EQ(reader.Content(), plain);
+
+    // Both know the file's size and digest prefix, which tell whether it still holds the text.
+    const QByteArray text = ReadFile(path);
+    for (const TDataDocument* document : {&writer, &reader}) {
+        EXPECT_EQ(document->TextSize(), text.size());
+        EXPECT_EQ(document->TextDigest(), text.first(32));
+    }
 }
 
 TEST_F(SaveToFile, NewFileIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {

@@ -248,6 +248,41 @@ TEST_F(XmlModuleTest, SavingTakesOverTheFoldersSectionAndKeepsTheOthers) {
     EXPECT_EQ(v.Count(), 0);
 }
 
+// A load keeps only what the save builds on: the section that the save takes over is the first
+// of the folder, whichever section the load read.
+TEST_F(XmlModuleTest, ASaveAfterALoadTakesOverTheFirstSectionOfTheFolderAndKeepsTheRest) {
+    WritePalmFile(QStringLiteral("<?xml version=\"1.0\"?>\r\n"
+                                 "<palmdata version=\"5.2\"><!-- first -->"
+                                 "<database user=\"A\" path=\"%1\"><clients><client cid=\"C9\" "
+                                 "engagement=\"E9\"/></clients></database>"
+                                 "<database user=\"E001\" path=\"%1\"><clients><client "
+                                 "cid=\"C2\" engagement=\"E1\"><project pid=\"P2\"/></client>"
+                                 "</clients></database></palmdata>")
+                      .arg(SectionPath())
+                      .toUtf8());
+    Load(validation, contacts, options);
+    ASSERT_EQ(validation.Count(), 8);
+    EXPECT_TRUE(Child(Child(validation.FirstNode(), QStringLiteral("C2")), QStringLiteral("P2"))
+                    ->Checked());
+    Save();
+
+    pugi::xml_document document;
+    ASSERT_TRUE(Section(document));
+    const pugi::xml_node palmdata = document.child("palmdata");
+    EXPECT_STREQ(palmdata.attribute("version").value(), "5.2");
+    EXPECT_STREQ(palmdata.first_child().value(), " first ");
+    const pugi::xml_node first = palmdata.child("database");
+    EXPECT_STREQ(first.attribute("user").value(), "E001");
+    EXPECT_STREQ(first.child("clients").child("client").attribute("cid").value(), "C2");
+    const pugi::xml_node second = first.next_sibling("database");
+    EXPECT_STREQ(second.attribute("user").value(), "E001");
+    EXPECT_STREQ(second.child("clients").child("client").attribute("cid").value(), "C2");
+    EXPECT_STREQ(second.child("clients").child("client").child("project").attribute("pid").value(),
+                 "P2");
+    EXPECT_FALSE(second.child("settings"));
+    EXPECT_FALSE(second.next_sibling());
+}
+
 TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing) {
     TCheckTreeNode* acme = AddValidationClient(**module, validation, QStringLiteral("Acme"),
                                                QStringLiteral("C1"), QStringLiteral("E1"), false);
