@@ -14,6 +14,10 @@
 // where it shows its box: Grayed as partly checked, which screen readers learn through the
 // accessible description.
 //
+// Within an update bracket that changes the structure, from its first such change to its end, the
+// model shows no rows at all: the tree is half changed meanwhile, and a view that paints or answers
+// while a long step serves the event loop must read none of it.
+//
 // Changes of data are gathered until the tree's change has ended and then sent at once: a few
 // nodes as one dataChanged each, more as one layout change, which a view takes in far faster
 // than a dataChanged for every node of a cascade.
@@ -91,5 +95,6 @@ private:
     std::vector<TPendingChange> pending_;
     bool manyPending_ = false;
     bool dataOnlyLayoutChange_ = false;
+    bool withheld_ = false;
     QModelIndexList sortedIndexes_;
 };

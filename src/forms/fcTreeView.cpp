@@ -119,7 +119,9 @@ void TfcTreeView::ShowTopItem(const QModelIndex& index) {
 }
 
 void TfcTreeView::SaveScrollPosition() {
-    savedScrollPosition_ = verticalScrollBar()->value();
+    // A rebuild withholds the rows first: the position is the one from before.
+    if (!savedScrollPosition_)
+        savedScrollPosition_ = verticalScrollBar()->value();
 }
 
 void TfcTreeView::ShowState() {

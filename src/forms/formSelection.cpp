@@ -25,6 +25,9 @@
 #include <QScopeGuard>
 #include <QShortcut>
 
+#include <optional>
+#include <utility>
+
 TfrmSelection* frmSelection = nullptr;
 
 namespace {
@@ -106,18 +109,26 @@ void TfrmSelection::ConnectHandlers() {
 void TfrmSelection::FormCreate() {
     helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
     readingProgress_ = std::make_unique<TReadingProgressObserver>(module_.AdsConn);
+    ui->pcSelections->setCurrentWidget(ui->tabValidation);
+    ui->btnClose->setText(QStringLiteral("Cancel"));
+    SetModified(false);
+    ShowCapacity();
+}
+
+void TfrmSelection::LoadStoredSelection() {
+    if (std::exchange(selectionLoaded_, true))
+        return;
     std::optional<TUnreadableFile> unreadable;
     Guarded([&] {
         TWaitCursor waitCursor;
-        ui->pcSelections->setCurrentWidget(ui->tabValidation);
         TContactOptions contactOptions;
         validationTab_->SetBusy(true);
         const auto closing = qScopeGuard([&] {
             contactsTab_->SetContactOptions(contactOptions);
             validationTab_->SetBusy(false);
-            ui->btnClose->setText(QStringLiteral("Cancel"));
             SetModified(false);
             ShowCapacity();
+            ui->pcSelections->setEnabled(true);
         });
 
         TCheckTree& validation = ValidationTree();
@@ -246,6 +257,12 @@ void TfrmSelection::showEvent(QShowEvent* event) {
         return;
     KeepWithinScreen(*this);
     CentreOnScreen(*this);
+    // The window comes up first; the load runs from the event loop that shows it, and nothing
+    // that works on the trees can be pressed before it has ended.
+    if (!selectionLoaded_ && ui->pcSelections->isEnabled()) {
+        ui->pcSelections->setEnabled(false);
+        QMetaObject::invokeMethod(this, &TfrmSelection::LoadStoredSelection, Qt::QueuedConnection);
+    }
 }
 
 void TfrmSelection::closeEvent(QCloseEvent* event) {
