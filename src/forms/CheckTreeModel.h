@@ -41,6 +41,9 @@ public:
     // True during a layout change that only stands for changes of data: every row stays where it
     // is, with its children, so a view need not lay its rows out again.
     bool DataOnlyLayoutChange() const { return dataOnlyLayoutChange_; }
+    // True while the model shows no rows because a bracket is rebuilding the tree: then nothing
+    // of the event loop reads the tree through it.
+    bool Withheld() const { return withheld_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

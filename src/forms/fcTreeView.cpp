@@ -130,7 +130,11 @@ void TfcTreeView::ShowState() {
         const bool scrollsToCurrent = hasAutoScroll();
         setAutoScroll(false);
         const auto restore = qScopeGuard([&] { setAutoScroll(scrollsToCurrent); });
+        // After a reset no row is expanded in the view: only the open nodes need a look.
+        const bool afterReset = savedScrollPosition_.has_value();
         for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+            if (afterReset && !node->Expanded())
+                continue;
             const QModelIndex index = model_->IndexOf(node);
             if (isExpanded(index) != node->Expanded())
                 setExpanded(index, node->Expanded());

@@ -128,7 +128,7 @@ void TfrmSelection::LoadStoredSelection() {
             validationTab_->SetBusy(false);
             SetModified(false);
             ShowCapacity();
-            ui->pcSelections->setEnabled(true);
+            EndWaiting();
         });
 
         TCheckTree& validation = ValidationTree();
@@ -144,6 +144,15 @@ void TfrmSelection::LoadStoredSelection() {
     });
     if (unreadable)
         Guarded([&] { TellUnreadableFile(*unreadable); });
+}
+
+void TfrmSelection::EndWaiting() {
+    if (isEnabled())
+        return;
+    setEnabled(true);
+    // A window activated while it waited has given no control the focus yet.
+    if (isActiveWindow() && !focusWidget())
+        focusNextChild();
 }
 
 void TfrmSelection::TellUnreadableFile(const TUnreadableFile& file) {
@@ -257,10 +266,10 @@ void TfrmSelection::showEvent(QShowEvent* event) {
         return;
     KeepWithinScreen(*this);
     CentreOnScreen(*this);
-    // The window comes up first; the load runs from the event loop that shows it, and nothing
-    // that works on the trees can be pressed before it has ended.
-    if (!selectionLoaded_ && ui->pcSelections->isEnabled()) {
-        ui->pcSelections->setEnabled(false);
+    // The window comes up first; the load runs from the event loop that shows it, and the window
+    // waits for it: nothing in it can be pressed before it has ended. Its close box cancels it.
+    if (!selectionLoaded_ && isEnabled()) {
+        setEnabled(false);
         QMetaObject::invokeMethod(this, &TfrmSelection::LoadStoredSelection, Qt::QueuedConnection);
     }
 }

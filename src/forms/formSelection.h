@@ -56,6 +56,8 @@ public:
 
 private:
     void FormCreate();
+    // The window waited for the load: it takes input again.
+    void EndWaiting();
     // Tells the user, once, that the stored selection could not be read, and what a save does
     // with the file.
     void TellUnreadableFile(const TUnreadableFile& file);

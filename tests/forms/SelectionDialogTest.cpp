@@ -311,8 +311,7 @@ TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) 
     dialog.show();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.ValidationTree().Count(), 0) << "read before the window was shown";
-    auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcSelections"));
-    EXPECT_FALSE(tabs->isEnabled()) << "the trees' buttons work before the load";
+    EXPECT_FALSE(dialog.isEnabled()) << "the window takes input before the load";
 
     // The event loop of the shown window reads it.
     QCoreApplication::processEvents();
@@ -321,7 +320,7 @@ TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) 
               QStringList({u"[x] All Selected Clients"_qs, u"  C1 - E1 Client"_qs,
                            u"    [x] P1 - Audit"_qs}));
     EXPECT_NE(LabelText(dialog, "lblValidationSize"), QStringLiteral("0 kb"));
-    EXPECT_TRUE(tabs->isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
 
     // Shown again, it reads nothing again.
     dialog.ValidationTree().Clear();
