@@ -133,14 +133,18 @@ void TfrmSelection::LoadStoredSelection() {
 
         TCheckTree& validation = ValidationTree();
         TCheckTree& contacts = ContactsTree();
-        // The views read the loaded trees once, not node by node.
-        const TTreeUpdate validationUpdate(validation);
-        const TTreeUpdate contactsUpdate(contacts);
         const TReadingStep step(module_.AdsConn, QStringLiteral("Loading the selection"));
+        // The views read the loaded trees once, not node by node.
+        std::optional<TTreeUpdate> validationUpdate(std::in_place, validation);
+        std::optional<TTreeUpdate> contactsUpdate(std::in_place, contacts);
         unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
                                         contacts, contactOptions);
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();
+        // One view after the other, with the event loop served between them.
+        validationUpdate.reset();
+        module_.AdsConn.Reading().Serve();
+        contactsUpdate.reset();
     });
     if (unreadable)
         Guarded([&] { TellUnreadableFile(*unreadable); });
