@@ -136,7 +136,7 @@ void TfcTreeView::ShowState() {
             if (afterReset && !node->Expanded())
                 continue;
             const QModelIndex index = model_->IndexOf(node);
-            if (isExpanded(index) != node->Expanded())
+            if (afterReset || isExpanded(index) != node->Expanded())
                 setExpanded(index, node->Expanded());
         }
         ShowSelection(model_->IndexOf(tree_->Selected()));
