@@ -1,15 +1,19 @@
-// Opening the selection dialog on a stored selection beside its floor: loading the same file
-// into bare trees.
+// Opening the selection dialog on a stored selection, as the call opens it, beside its floor:
+// loading the same file into bare trees. And closing it with both trees full.
 #include "BenchSelection.h"
+#include "StallMeter.h"
 #include "formSelection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int Clients = 5000;
 
 // A stored selection of every client of the firm in both trees, and the XML module of a call.
 struct TStoredSelection {
@@ -21,27 +25,84 @@ struct TStoredSelection {
     std::unique_ptr<TXmlModule> Xml;
 };
 
+// Made once per size and process: a large one takes longer to make than to open.
+TStoredSelection& StoredSelection(int clients) {
+    static std::map<int, std::unique_ptr<TStoredSelection>> stored;
+    std::unique_ptr<TStoredSelection>& selection = stored[clients];
+    if (!selection)
+        selection = std::make_unique<TStoredSelection>(clients);
+    return *selection;
+}
+
+double MsSince(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The call's opening: the dialog is created and shown, and the event loop runs until it has
+// nothing left to do.
+std::unique_ptr<TfrmSelection> OpenShown(TStoredSelection& stored, double& shownMs) {
+    QElapsedTimer clock;
+    clock.start();
+    auto dialog = std::make_unique<TfrmSelection>(*stored.Selection.Module, *stored.Xml);
+    dialog->show();
+    shownMs = MsSince(clock);
+    QCoreApplication::processEvents();
+    return dialog;
+}
+
 void DialogOpen(benchmark::State& state) {
-    TStoredSelection stored(static_cast<int>(state.range(0)));
+    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
     int nodes = 0;
+    double shownMs = 0;
+    double maxStallMs = 0;
     for (auto _ : state) {
-        auto dialog = std::make_unique<TfrmSelection>(*stored.Selection.Module, *stored.Xml);
+        TStallMeter stalls;
+        double shown = 0;
+        auto dialog = OpenShown(stored, shown);
+        maxStallMs = std::max(maxStallMs, stalls.Stop());
+        shownMs = std::max(shownMs, shown);
         nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
         state.PauseTiming();
         dialog.reset();
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
+    state.counters["shown_ms"] = shownMs;
+    state.counters["max_stall_ms"] = maxStallMs;
 }
 
 void DialogOpenFloor(benchmark::State& state) {
-    TStoredSelection stored(static_cast<int>(state.range(0)));
+    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
     LoadSelectionIntoNewTrees(state, *stored.Selection.Module, *stored.Xml,
                               stored.Selection.Folder());
+}
+
+// Closing the opened dialog unchanged until it is gone, as the call ends it.
+void DialogClose(benchmark::State& state) {
+    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double shown = 0;
+        auto dialog = OpenShown(stored, shown);
+        nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
+        state.ResumeTiming();
+        dialog->close();
+        QCoreApplication::processEvents();
+        dialog.reset();
+    }
+    state.counters["nodes"] = nodes;
 }
 
 } // namespace
 
 // The floor first: it runs in a process that no dialog has used yet.
-BENCHMARK(DialogOpenFloor)->Name("DialogOpen/Floor")->Arg(Clients)->Unit(benchmark::kMillisecond);
-BENCHMARK(DialogOpen)->Arg(Clients)->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogOpenFloor)->Name("DialogOpen/Floor")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogOpenFloor)
+    ->Name("DialogOpen/Floor")
+    ->Arg(200000)
+
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogOpen)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogOpen)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogClose)->Arg(200000)->Unit(benchmark::kMillisecond);

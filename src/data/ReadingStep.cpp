@@ -3,7 +3,13 @@
 #include "AdsConnection.h"
 #include "Exception.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
+#include <memory>
 
 void TReadingMonitor::BeginReading() {
     if (depth_++ > 0)
@@ -24,7 +30,7 @@ void TReadingMonitor::EndReading() {
 }
 
 void TReadingMonitor::Serve() {
-    if (!Observer || sinceServed_.elapsed() < ReadingServiceMs)
+    if (!Observer || depth_ == 0 || sinceServed_.elapsed() < ReadingServiceMs)
         return;
     sinceServed_.start();
     Observer->Reading(
@@ -95,4 +101,28 @@ void TStatementWait::ThrowTimedOut() const {
         QStringLiteral("A statement on the firm database ran longer than the limit of %1 seconds "
                        "(the setting DatabaseStatementTimeout) and was stopped.")
             .arg(monitor_.StatementTimeoutSeconds));
+}
+
+void RunWhileServing(TReadingMonitor& monitor, const std::function<void()>& work) {
+    if (!monitor.Observer || !monitor.InStep()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    worker->start();
+    {
+        // An error of the observer leaves only once the work has ended.
+        const auto joined = qScopeGuard([&] { worker->wait(); });
+        while (!worker->wait(QDeadlineTimer(ReadingServiceMs)))
+            monitor.Serve();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }

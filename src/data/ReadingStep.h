@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TAdsConnection;
@@ -45,9 +46,16 @@ public:
     // For the observer: the step in progress ends, failing, as soon as its engine can stop.
     void RequestCancel() { cancelRequested_ = true; }
     bool CancelRequested() const { return cancelRequested_; }
+    // A step or a statement is in progress.
+    bool InStep() const { return depth_ > 0; }
     // Throws EDatabaseError while a statement is being waited for: nothing may run another
     // statement on the connection or let go of the one that waits.
     void RequireIdle() const;
+
+    // Within a step: tells the observer when 50 ms have passed since it was last told, so that
+    // the work of a step between its statements serves the event loop too. Outside any step it
+    // does nothing.
+    void Serve();
 
 private:
     friend class TReadingStep;
@@ -55,7 +63,6 @@ private:
 
     void BeginReading();
     void EndReading();
-    void Serve();
 
     int depth_ = 0;
     std::vector<QString> steps_;
@@ -111,3 +118,9 @@ private:
 
 // The time between two services of the event loop while the firm database is waited for.
 inline constexpr int ReadingServiceMs = 50;
+
+// Runs work of a step that is one long call (sorting a large tree) on a thread of its own and
+// serves the event loop meanwhile, as a statement's wait does; outside any step it runs here.
+// The work must read nothing of the firm and touch nothing that the served event loop can reach;
+// its error is thrown here once it has ended.
+void RunWhileServing(TReadingMonitor& monitor, const std::function<void()>& work);

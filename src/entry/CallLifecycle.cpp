@@ -89,6 +89,10 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         TXmlModule& xml =
             xmlModule.Create(module.LocalDataPath, module.UserEmpID, ReadHandheldPassphrase());
         TfrmSelection& dialog = selection.Create(module, xml);
+        // A dialog that is shown loads the stored selection once it is up; one that no one can
+        // see loads it all the same, so that what the load has to say is said.
+        if (!SelectionDialogShown())
+            dialog.LoadStoredSelection();
         QCoreApplication::processEvents();
         ExecSelectionDialog(dialog);
     });

@@ -35,11 +35,11 @@ TCheckTreeNode* TCheckTreeModel::NodeOf(const QModelIndex& index) {
 }
 
 QModelIndex TCheckTreeModel::IndexOf(TCheckTreeNode* node) const {
-    return node ? createIndex(node->Row(), 0, node) : QModelIndex();
+    return node && !withheld_ ? createIndex(node->Row(), 0, node) : QModelIndex();
 }
 
 QModelIndex TCheckTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (!hasIndex(row, column, parent))
+    if (withheld_ || !hasIndex(row, column, parent))
         return {};
     TCheckTreeNode* parentNode = NodeOf(parent);
     return createIndex(row, column, parentNode ? parentNode->Child(row) : tree_.TopNode(row));
@@ -51,7 +51,7 @@ QModelIndex TCheckTreeModel::parent(const QModelIndex& child) const {
 }
 
 int TCheckTreeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.column() > 0)
+    if (withheld_ || parent.column() > 0)
         return 0;
     const TCheckTreeNode* node = NodeOf(parent);
     return node ? node->ChildCount() : tree_.TopCount();
@@ -62,7 +62,7 @@ int TCheckTreeModel::columnCount(const QModelIndex&) const {
 }
 
 bool TCheckTreeModel::hasChildren(const QModelIndex& parent) const {
-    if (parent.column() > 0)
+    if (withheld_ || parent.column() > 0)
         return false;
     const TCheckTreeNode* node = NodeOf(parent);
     return node ? node->HasChildren() : tree_.TopCount() > 0;
@@ -70,7 +70,7 @@ bool TCheckTreeModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TCheckTreeModel::data(const QModelIndex& index, int role) const {
     const TCheckTreeNode* node = NodeOf(index);
-    if (!node)
+    if (!node || withheld_)
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -96,7 +96,7 @@ QVariant TCheckTreeModel::data(const QModelIndex& index, int role) const {
 
 bool TCheckTreeModel::setData(const QModelIndex& index, const QVariant&, int role) {
     TCheckTreeNode* node = NodeOf(index);
-    if (role != Qt::CheckStateRole || !node || !node->ShowCheckbox())
+    if (withheld_ || role != Qt::CheckStateRole || !node || !node->ShowCheckbox())
         return false;
     tree_.ToggleCheckbox(node);
     return true;
@@ -104,7 +104,7 @@ bool TCheckTreeModel::setData(const QModelIndex& index, const QVariant&, int rol
 
 Qt::ItemFlags TCheckTreeModel::flags(const QModelIndex& index) const {
     const TCheckTreeNode* node = NodeOf(index);
-    if (!node)
+    if (!node || withheld_)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node->ShowCheckbox())
@@ -192,10 +192,14 @@ void TCheckTreeModel::ResetBegun() {
     pending_.clear();
     manyPending_ = false;
     beginResetModel();
+    withheld_ = true;
+    endResetModel();
 }
 
 void TCheckTreeModel::ResetEnded() {
     const auto follow = Follow();
+    beginResetModel();
+    withheld_ = false;
     endResetModel();
     Q_EMIT TreeStateChanged();
 }

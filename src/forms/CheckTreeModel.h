@@ -14,6 +14,10 @@
 // where it shows its box: Grayed as partly checked, which screen readers learn through the
 // accessible description.
 //
+// Within an update bracket that changes the structure, from its first such change to its end, the
+// model shows no rows at all: the tree is half changed meanwhile, and a view that paints or answers
+// while a long step serves the event loop must read none of it.
+//
 // Changes of data are gathered until the tree's change has ended and then sent at once: a few
 // nodes as one dataChanged each, more as one layout change, which a view takes in far faster
 // than a dataChanged for every node of a cascade.
@@ -37,6 +41,9 @@ public:
     // True during a layout change that only stands for changes of data: every row stays where it
     // is, with its children, so a view need not lay its rows out again.
     bool DataOnlyLayoutChange() const { return dataOnlyLayoutChange_; }
+    // True while the model shows no rows because a bracket is rebuilding the tree: then nothing
+    // of the event loop reads the tree through it.
+    bool Withheld() const { return withheld_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -91,5 +98,6 @@ private:
     std::vector<TPendingChange> pending_;
     bool manyPending_ = false;
     bool dataOnlyLayoutChange_ = false;
+    bool withheld_ = false;
     QModelIndexList sortedIndexes_;
 };

@@ -101,14 +101,16 @@ void TContactsTab::CalcContactSize() {
     contactSize_ = 0;
     checkedEntryCount_ = 0;
     clientCount_ = 0;
-    for (TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
-        if (node->Level() == 1 && node->Checked()) {
-            contactSize_ += CheckedContactEntryBytes;
-            ++checkedEntryCount_;
-        } else if (IsContactClient(node)) {
-            ++clientCount_;
+    RunTreeWork([this] {
+        for (TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
+            if (node->Level() == 1 && node->Checked()) {
+                contactSize_ += CheckedContactEntryBytes;
+                ++checkedEntryCount_;
+            } else if (IsContactClient(node)) {
+                ++clientCount_;
+            }
         }
-    }
+    });
     ShowContactSize();
 }
 
@@ -124,7 +126,8 @@ void TContactsTab::ShowContactSize() {
 void TContactsTab::UpdateContactRootStates(bool recount) {
     TCheckTree& tree = Tree();
     if (recount)
-        CountContactsByType(tree, generalCounts_, primaryCounts_, otherCounts_);
+        RunTreeWork(
+            [&] { CountContactsByType(tree, generalCounts_, primaryCounts_, otherCounts_); });
     const TCheckCounts* counts[] = {&generalCounts_, &primaryCounts_, &otherCounts_};
     for (int row = 0; row < 3 && row < tree.TopCount(); ++row) {
         TCheckTreeNode* fixedNode = tree.TopNode(row);

@@ -104,8 +104,12 @@ int ExecModal(QDialog& dialog) {
     return Unattended() ? RejectUnshown(dialog) : dialog.exec();
 }
 
+bool SelectionDialogShown() {
+    return Answerer() != TAnswerer::NoOne;
+}
+
 int ExecSelectionDialog(QDialog& dialog) {
-    if (Answerer() != TAnswerer::NoOne)
+    if (SelectionDialogShown())
         return dialog.exec();
     return RejectUnshown(
         dialog, QStringLiteral("not shown: no one can see a window on the platform \"%1\", so "

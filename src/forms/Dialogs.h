@@ -45,3 +45,5 @@ int ExecModal(QDialog& dialog);
 // can see it is rejected unshown, with a line on standard error that says so, unless a test
 // answers it.
 int ExecSelectionDialog(QDialog& dialog);
+// Whether ExecSelectionDialog shows the dialog.
+bool SelectionDialogShown();

@@ -1,5 +1,6 @@
 #include "SelectionTab.h"
 
+#include "CheckTreeModel.h"
 #include "FindText.h"
 #include "HandlerGuard.h"
 #include "ReadingStep.h"
@@ -70,6 +71,19 @@ void TSelectionTab::ApplyFind() {
     else if (selected)
         // Remove acts on the selected node: never on one the user cannot see.
         Tree().SetSelected(nullptr);
+}
+
+void TSelectionTab::RunTreeWork(const std::function<void()>& work) {
+    const auto* model = qobject_cast<const TCheckTreeModel*>(view_.model());
+    if (model && model->Withheld())
+        RunWhileServing(module_.AdsConn.Reading(), work);
+    else
+        work();
+}
+
+void TSelectionTab::SortTree(const QString& stepName) {
+    const TReadingStep step(module_.AdsConn, stepName);
+    RunTreeWork([this] { Tree().AlphaSort(); });
 }
 
 void TSelectionTab::ConnectTree(std::function<void(TCheckTreeNode*)> change,

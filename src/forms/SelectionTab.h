@@ -62,6 +62,13 @@ protected:
     virtual void ShowFound(const QString& folded) = 0;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Runs work on the tree alone, reading nothing of the firm and touching no widget (a sort, a
+    // count): while a step rebuilds the tree and the view shows none of it, on a thread of its
+    // own with the event loop served meanwhile; else right here.
+    void RunTreeWork(const std::function<void()>& work);
+    // AlphaSort as a step of that name, which a large tree takes a while for.
+    void SortTree(const QString& stepName);
+
     // The tree's OnChange and OnToggleCheckbox run the handlers, guarded.
     void ConnectTree(std::function<void(TCheckTreeNode*)> change,
                      std::function<void(TCheckTreeNode*)> toggleCheckbox);

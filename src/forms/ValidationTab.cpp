@@ -94,7 +94,7 @@ void TValidationTab::ShowLoadedSelection() {
         return;
     UpdateValidationRoot(validation);
     UpdateValidationRootState(true);
-    validation.AlphaSort();
+    RunTreeWork([&] { validation.AlphaSort(); });
     validation.SetSelected(validation.FirstNode());
     validation.FirstNode()->Expand();
     CalcValidationSize();
@@ -106,28 +106,30 @@ void TValidationTab::CalcValidationSize() {
     checkedProjectCount_ = 0;
     checkedTaskCount_ = 0;
     TCheckTree& tree = Tree();
-    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-        switch (node->Level()) {
-        case 1:
-            validationSize_ += ClientBytes;
-            ++clientCount_;
-            break;
-        case 2:
-            if (node->Checked()) {
-                validationSize_ += CheckedProjectBytes;
-                ++checkedProjectCount_;
+    RunTreeWork([&] {
+        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+            switch (node->Level()) {
+            case 1:
+                validationSize_ += ClientBytes;
+                ++clientCount_;
+                break;
+            case 2:
+                if (node->Checked()) {
+                    validationSize_ += CheckedProjectBytes;
+                    ++checkedProjectCount_;
+                }
+                break;
+            case 3:
+                if (node->Checked()) {
+                    validationSize_ += CheckedTaskBytes;
+                    ++checkedTaskCount_;
+                }
+                break;
+            default:
+                break;
             }
-            break;
-        case 3:
-            if (node->Checked()) {
-                validationSize_ += CheckedTaskBytes;
-                ++checkedTaskCount_;
-            }
-            break;
-        default:
-            break;
         }
-    }
+    });
     if (tree.Count() > 1)
         validationSize_ += ValidationSectionBytes + WorkcodeBytes * WorkcodeCount(module_);
     ShowValidationSize();
@@ -148,7 +150,7 @@ void TValidationTab::UpdateValidationRootState(bool recount) {
     TCheckTree& tree = Tree();
     TCheckTreeNode* root = tree.FirstNode();
     if (recount)
-        CountValidationClients(tree, validationCounts_);
+        RunTreeWork([&] { CountValidationClients(tree, validationCounts_); });
     if (validationCounts_.Checked == 0) {
         root->SetChecked(false);
         root->SetGrayed(false);
@@ -183,7 +185,7 @@ void TValidationTab::btnValidationAutoSelectClick() {
         }
         if (tree.Count() > 0) {
             UpdateValidationRoot(tree);
-            tree.AlphaSort();
+            SortTree(QStringLiteral("Auto Select: sorting"));
             TCheckTreeNode* root = tree.FirstNode();
             tree.SetSelected(root);
             tree.SetTopItem(root);
@@ -236,7 +238,7 @@ void TValidationTab::btnValidationSelectClientsClick() {
             AddPickedClients(lookup.SelectedBookmarks(), AddValidationClient, selected, step);
         });
         UpdateValidationRoot(tree);
-        tree.AlphaSort();
+        SortTree(QStringLiteral("Select by Client: sorting"));
         tree.SetTopItem(selected);
         steps.RunAlways(QStringLiteral("Select by Client: size estimate"),
                         [this] { CalcValidationSize(); });

@@ -119,7 +119,9 @@ void TfcTreeView::ShowTopItem(const QModelIndex& index) {
 }
 
 void TfcTreeView::SaveScrollPosition() {
-    savedScrollPosition_ = verticalScrollBar()->value();
+    // A rebuild withholds the rows first: the position is the one from before.
+    if (!savedScrollPosition_)
+        savedScrollPosition_ = verticalScrollBar()->value();
 }
 
 void TfcTreeView::ShowState() {
@@ -128,9 +130,13 @@ void TfcTreeView::ShowState() {
         const bool scrollsToCurrent = hasAutoScroll();
         setAutoScroll(false);
         const auto restore = qScopeGuard([&] { setAutoScroll(scrollsToCurrent); });
+        // After a reset no row is expanded in the view: only the open nodes need a look.
+        const bool afterReset = savedScrollPosition_.has_value();
         for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+            if (afterReset && !node->Expanded())
+                continue;
             const QModelIndex index = model_->IndexOf(node);
-            if (isExpanded(index) != node->Expanded())
+            if (afterReset || isExpanded(index) != node->Expanded())
                 setExpanded(index, node->Expanded());
         }
         ShowSelection(model_->IndexOf(tree_->Selected()));

@@ -25,6 +25,9 @@
 #include <QScopeGuard>
 #include <QShortcut>
 
+#include <optional>
+#include <utility>
+
 TfrmSelection* frmSelection = nullptr;
 
 namespace {
@@ -106,33 +109,54 @@ void TfrmSelection::ConnectHandlers() {
 void TfrmSelection::FormCreate() {
     helpHook_ = std::make_unique<THelpHook>(THelpHook::HostHelpFile());
     readingProgress_ = std::make_unique<TReadingProgressObserver>(module_.AdsConn);
+    ui->pcSelections->setCurrentWidget(ui->tabValidation);
+    ui->btnClose->setText(QStringLiteral("Cancel"));
+    SetModified(false);
+    ShowCapacity();
+}
+
+void TfrmSelection::LoadStoredSelection() {
+    if (std::exchange(selectionLoaded_, true))
+        return;
     std::optional<TUnreadableFile> unreadable;
     Guarded([&] {
         TWaitCursor waitCursor;
-        ui->pcSelections->setCurrentWidget(ui->tabValidation);
         TContactOptions contactOptions;
         validationTab_->SetBusy(true);
         const auto closing = qScopeGuard([&] {
             contactsTab_->SetContactOptions(contactOptions);
             validationTab_->SetBusy(false);
-            ui->btnClose->setText(QStringLiteral("Cancel"));
             SetModified(false);
             ShowCapacity();
+            EndWaiting();
         });
 
         TCheckTree& validation = ValidationTree();
         TCheckTree& contacts = ContactsTree();
-        // The views read the loaded trees once, not node by node.
-        const TTreeUpdate validationUpdate(validation);
-        const TTreeUpdate contactsUpdate(contacts);
         const TReadingStep step(module_.AdsConn, QStringLiteral("Loading the selection"));
+        // The views read the loaded trees once, not node by node.
+        std::optional<TTreeUpdate> validationUpdate(std::in_place, validation);
+        std::optional<TTreeUpdate> contactsUpdate(std::in_place, contacts);
         unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
                                         contacts, contactOptions);
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();
+        // One view after the other, with the event loop served between them.
+        validationUpdate.reset();
+        module_.AdsConn.Reading().Serve();
+        contactsUpdate.reset();
     });
     if (unreadable)
         Guarded([&] { TellUnreadableFile(*unreadable); });
+}
+
+void TfrmSelection::EndWaiting() {
+    if (isEnabled())
+        return;
+    setEnabled(true);
+    // A window activated while it waited has given no control the focus yet.
+    if (isActiveWindow() && !focusWidget())
+        focusNextChild();
 }
 
 void TfrmSelection::TellUnreadableFile(const TUnreadableFile& file) {
@@ -246,6 +270,12 @@ void TfrmSelection::showEvent(QShowEvent* event) {
         return;
     KeepWithinScreen(*this);
     CentreOnScreen(*this);
+    // The window comes up first; the load runs from the event loop that shows it, and the window
+    // waits for it: nothing in it can be pressed before it has ended. Its close box cancels it.
+    if (!selectionLoaded_ && isEnabled()) {
+        setEnabled(false);
+        QMetaObject::invokeMethod(this, &TfrmSelection::LoadStoredSelection, Qt::QueuedConnection);
+    }
 }
 
 void TfrmSelection::closeEvent(QCloseEvent* event) {

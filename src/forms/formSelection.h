@@ -17,9 +17,10 @@ class TReadingProgressObserver;
 
 // "PDA Data Selection": the validation and contacts selections of the signed-in employee for
 // the handheld, loaded from and saved to palm.dat. Created by the entry point with the call's
-// data module and XML module, which outlive it; its creation loads the stored selection. Each tab
-// works on its own tree and tells the dialog when the selection changed; the dialog loads, saves,
-// closes and gives help.
+// data module and XML module, which outlive it. It loads the stored selection once it is up, so
+// that its window shows at once on any firm while the progress window tells how the load goes.
+// Each tab works on its own tree and tells the dialog when the selection changed; the dialog
+// loads, saves, closes and gives help.
 class TfrmSelection : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +34,12 @@ public:
     TContactsTab& ContactsTab() const { return *contactsTab_; }
     TCheckTree& ValidationTree() const;
     TCheckTree& ContactsTree() const;
+
+    // Loads the stored selection into the trees and tells what stood in the way, once: the dialog
+    // does it by itself just after it is first shown. An error or a cancel stops the load, keeping
+    // what was loaded before it, and is shown in the standard error box.
+    void LoadStoredSelection();
+    bool SelectionLoaded() const { return selectionLoaded_; }
 
     // True when the selection was written. A selection larger than the handheld can hold is
     // written only when the user says so.
@@ -49,6 +56,8 @@ public:
 
 private:
     void FormCreate();
+    // The window waited for the load: it takes input again.
+    void EndWaiting();
     // Tells the user, once, that the stored selection could not be read, and what a save does
     // with the file.
     void TellUnreadableFile(const TUnreadableFile& file);
@@ -78,6 +87,7 @@ private:
     std::unique_ptr<TValidationTab> validationTab_;
     std::unique_ptr<TContactsTab> contactsTab_;
     bool modified_ = false;
+    bool selectionLoaded_ = false;
     // What the handheld can hold, in kilobytes; 0 for no limit.
     const int capacityKb_ = ReadHandheldCapacityKb();
 };

@@ -147,13 +147,14 @@ TEST(CheckTreeModel, SendsOneSignalPerChangeOfTheTree) {
              tree.SetSelected(sample.Clients[1]);
          },
          {0, 1, 0}},
+        // One reset withholds the rows at the first change of structure, one brings them back.
         {"a bracket that adds a node",
          [](TCheckTree& tree, const TSampleTree& sample) {
              const TTreeUpdate update(tree);
              sample.Clients[0]->Child(0)->SetChecked(true);
              tree.AddChild(sample.Clients[0], u"new"_qs);
          },
-         {0, 0, 1}},
+         {0, 0, 2}},
         {"a bracket that changes nothing",
          [](TCheckTree& tree, const TSampleTree&) { const TTreeUpdate update(tree); },
          {0, 0, 0}},
@@ -173,6 +174,29 @@ TEST(CheckTreeModel, SendsOneSignalPerChangeOfTheTree) {
         EXPECT_EQ(layoutChanged.count(), signalCase.Expected.LayoutChanged);
         EXPECT_EQ(reset.count(), signalCase.Expected.Reset);
     }
+}
+
+TEST(CheckTreeModel, ShowsNoRowsFromABracketsFirstChangeOfStructureToItsEnd) {
+    TfcTreeView view;
+    view.resize(300, 400);
+    view.show();
+    const QAbstractItemModel& model = *view.model();
+    TCheckTree& tree = view.Tree();
+    const TSampleTree sample = AddSampleTree(tree, {u"Alpha"_qs, u"Bravo"_qs});
+    {
+        const TTreeUpdate update(tree);
+        sample.Clients[0]->SetChecked(true);
+        EXPECT_EQ(model.rowCount(), 1) << "a change of data leaves every node readable";
+        tree.Delete(sample.Clients[0]);
+        // What a view that paints meanwhile reads: nothing of the half-changed tree.
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_FALSE(model.hasChildren());
+        EXPECT_FALSE(model.index(0, 0).isValid());
+        EXPECT_EQ(view.indexAt(QPoint(5, 5)), QModelIndex());
+        view.repaint();
+        tree.AddChild(sample.Root, u"Charlie"_qs);
+    }
+    EXPECT_EQ(Mismatch(model, tree), QString());
 }
 
 TEST(CheckTreeModel, ADataChangeNamesItsNodeAndOnlyTheRolesThatChanged) {

@@ -116,7 +116,7 @@ const QStringList AllClientsAdded{QStringLiteral("[-] All General Contacts"),
 
 } // namespace
 
-TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneReset) {
+TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesInOneRebuild) {
     auto dialog = OpenShown();
     QAbstractItemModel* model =
         dialog->findChild<TfcTreeView*>(QStringLiteral("tvContacts"))->model();
@@ -124,7 +124,8 @@ TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesAsOneRes
     QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
     AutoSelect(*dialog);
     EXPECT_EQ(TreeLines(dialog->ContactsTree()), AllClientsAdded);
-    EXPECT_EQ(resets.size(), 1);
+    // One reset withholds the rows while the step runs, one shows them again.
+    EXPECT_EQ(resets.size(), 2);
     EXPECT_EQ(inserts.size(), 0);
     EXPECT_EQ(model->rowCount(), 6);
     EXPECT_EQ(dialog->ContactsTab().ContactSize(), 6000);

@@ -124,6 +124,8 @@ TEST_P(ReadingProgress, ALongAutoSelectShowsItsStepAndEndsWhenCancelledKeepingWh
     TModalAnswerer answerer(PressOK);
     TfrmSelection dialog(**module, *xml);
     dialog.show();
+    // Its buttons work once the window is up and the stored selection read.
+    QCoreApplication::processEvents();
     QString shownStep;
     bool othersWaited = false;
     int cancels = 0;

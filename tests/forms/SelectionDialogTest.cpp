@@ -6,6 +6,7 @@
 #include "SelectionFixture.h"
 #include "TreeNodes.h"
 #include "fcTreeView.h"
+#include "formReadingProgress.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -296,6 +298,96 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
     EXPECT_FALSE(Button(*dialog, "btnSave")->isEnabled());
     EXPECT_EQ(Button(*dialog, "btnClose")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
+    (*module)->GetFirmOptions();
+    TModalAnswerer answerer;
+    TfrmSelection dialog(**module, *xml);
+    EXPECT_EQ(dialog.ValidationTree().Count(), 0) << "read before the window was up";
+    dialog.show();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.ValidationTree().Count(), 0) << "read before the window was shown";
+    EXPECT_FALSE(dialog.isEnabled()) << "the window takes input before the load";
+
+    // The event loop of the shown window reads it.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.SelectionLoaded());
+    EXPECT_EQ(TreeLines(dialog.ValidationTree()),
+              QStringList({u"[x] All Selected Clients"_qs, u"  C1 - E1 Client"_qs,
+                           u"    [x] P1 - Audit"_qs}));
+    EXPECT_NE(LabelText(dialog, "lblValidationSize"), QStringLiteral("0 kb"));
+    EXPECT_TRUE(dialog.isEnabled());
+
+    // Shown again, it reads nothing again.
+    dialog.ValidationTree().Clear();
+    dialog.hide();
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.ValidationTree().Count(), 0);
+    EXPECT_EQ(answerer.Texts(), QStringList());
+}
+
+TEST_F(SelectionDialog, ACancelledLoadKeepsWhatWasReadAndSaysSoWhileTheWindowWaits) {
+    constexpr int Clients = 30;
+    QList<std::pair<QString, QStringList>> stored;
+    for (int i = 0; i < Clients; ++i) {
+        const QString client = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddClient(client);
+        AddProject(client, QStringLiteral("P1"));
+        stored.append({client, {QStringLiteral("P1")}});
+    }
+    StoreSelection(stored);
+    // Each client's projects now take the engine a while to read.
+    module.reset();
+    firm.Db.Exec(QStringLiteral("ALTER TABLE Project RENAME TO ProjectRows"));
+    firm.Db.Exec(QStringLiteral(
+        "CREATE VIEW Project AS SELECT * FROM ProjectRows WHERE (WITH RECURSIVE c(n) AS "
+        "(SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 400000) SELECT count(*) FROM c) > 0"));
+    module = std::make_unique<TConnectedModule>(firm.Folder());
+    (*module)->UserEmpID = QStringLiteral("E001");
+    (*module)->GetFirmOptions();
+
+    TModalAnswerer answerer(PressOK);
+    TfrmSelection dialog(**module, *xml);
+    bool waited = false;
+    int cancels = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        TfrmReadingProgress* progress = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<TfrmReadingProgress*>(window);
+                shown && shown->isVisible())
+                progress = shown;
+        if (!progress || cancels > 0)
+            return;
+        waited = !dialog.isEnabled() && dialog.isVisible();
+        ++cancels;
+        QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("btnCancel")),
+                          Qt::LeftButton);
+    });
+    watcher.start(5);
+    dialog.show();
+    QCoreApplication::processEvents();
+    watcher.stop();
+
+    EXPECT_EQ(cancels, 1) << "the load served the event loop and showed its progress";
+    EXPECT_TRUE(waited) << "the dialog waits for the load";
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("cancelled")))
+        << answerer.Texts().first().toStdString();
+    // The clients read before the cancel stay, each with its project; the rest is not read.
+    const TCheckTreeNode* root = dialog.ValidationTree().FirstNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_GT(root->ChildCount(), 0);
+    EXPECT_LT(root->ChildCount(), Clients);
+    for (int row = 0; row + 1 < root->ChildCount(); ++row)
+        EXPECT_EQ(root->Child(row)->ChildCount(), 1) << row;
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(dialog.Modified());
 }
 
 TEST_F(SelectionDialog, AnUnreadableStoredSelectionIsToldOnceWithWhyAndWhereItWillBeKept) {

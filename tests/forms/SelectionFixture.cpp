@@ -24,7 +24,9 @@ void SelectionFixture::TearDown() {
 std::unique_ptr<TfrmSelection> SelectionFixture::Open(TValidationTab::TClock clock) {
     // Options read as the call reads them, after the test has filled the firm.
     (*module)->GetFirmOptions();
-    return std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
+    auto dialog = std::make_unique<TfrmSelection>(**module, *xml, nullptr, std::move(clock));
+    dialog->LoadStoredSelection();
+    return dialog;
 }
 
 void SelectionFixture::StoreSelection(

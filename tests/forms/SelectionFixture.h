@@ -27,8 +27,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The dialog as the call creates it: its creation loads the stored selection. The clock
-    // gives the date of today.
+    // The dialog as the call has it once it is up: the stored selection loaded. The clock gives
+    // the date of today.
     std::unique_ptr<TfrmSelection> Open(TValidationTab::TClock clock = QDate::currentDate);
     // Saves a selection for the user: the clients with the given checked projects, the
     // contact clients with every entry checked.

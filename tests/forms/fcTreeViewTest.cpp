@@ -217,7 +217,8 @@ TEST_F(TfcTreeViewScrollTest, AResetKeepsTheScrollPositionExpansionAndSelection)
     }
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(reset.count(), 1);
+    // One reset withholds the rows during the bracket, one shows them again.
+    EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[0])));
     EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[0]->Child(0))));

@@ -58,7 +58,8 @@ TModalAnswerer::~TModalAnswerer() {
 
 void TModalAnswerer::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || seen_.contains(modal))
+    // A window that waits (for its load) is answered once it takes input, as a user would.
+    if (!modal || !modal->isEnabled() || seen_.contains(modal))
         return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen_.append(box);

@@ -14,7 +14,8 @@
 // their texts; the handler answers each box with one of its buttons (PressOK for the plain
 // boxes). A modal dialog that is not a message box goes to the dialog handler. A box or dialog
 // that no handler is there for fails the test, naming it, and is rejected, so that the test goes
-// on. A modal dialog that is already up when the answerer starts is not its to answer. While the
+// on. A modal dialog that is already up when the answerer starts is not its to answer; one that
+// is disabled is answered once it is enabled. While the
 // answerer lives the boxes are shown, also on a platform that no one can see
 // (AnsweredByTestProperty).
 class TModalAnswerer {

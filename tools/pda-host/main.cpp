@@ -42,8 +42,9 @@ QString HelpText(const QCommandLineParser& parser, int argc, char** argv) {
     return parser.helpText();
 }
 
-// Once the selection dialog is on screen: presses the named buttons, saves a picture of the
-// dialog and closes it as its close box would.
+// Once the selection dialog is on screen and takes input (it waits while it loads the stored
+// selection): presses the named buttons, saves a picture of the dialog and closes it as its
+// close box would.
 class TScreenshot {
 public:
     TScreenshot(QString file, QStringList buttons)
@@ -60,7 +61,7 @@ private:
     void Poll() {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog == done_ || dialog->objectName() != QLatin1String("frmSelection") ||
-            !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            !dialog->isEnabled() || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
             return;
         done_ = dialog;
         shown_ = true;
