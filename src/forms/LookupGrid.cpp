@@ -213,23 +213,21 @@ void TLookupGrid::paintEvent(QPaintEvent* event) {
 }
 
 void TLookupGrid::SelectOnly(int row) {
-    selected_ = {model_->Table().BookmarkAt(row)};
+    selected_.Clear();
+    selected_.Toggle(model_->Table().BookmarkAt(row));
     selectionModel()->select(model_->index(row, 0),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TLookupGrid::Toggle(int row) {
-    const TBookmark bookmark = model_->Table().BookmarkAt(row);
-    const bool wasSelected = selected_.removeOne(bookmark);
-    if (!wasSelected)
-        selected_.append(bookmark);
-    selectionModel()->select(model_->index(row, 0), (wasSelected ? QItemSelectionModel::Deselect
-                                                                 : QItemSelectionModel::Select) |
+    const bool selected = selected_.Toggle(model_->Table().BookmarkAt(row));
+    selectionModel()->select(model_->index(row, 0), (selected ? QItemSelectionModel::Select
+                                                              : QItemSelectionModel::Deselect) |
                                                         QItemSelectionModel::Rows);
 }
 
 void TLookupGrid::ClearSelectedRows() {
-    selected_.clear();
+    selected_.Clear();
     selectionModel()->clearSelection();
 }
 
@@ -239,7 +237,7 @@ void TLookupGrid::ShowSelectedRows() {
     const TAdsTable& table = model_->Table();
     QItemSelection rows;
     // A row the new reading no longer holds (hidden by the filter) leaves the selection.
-    selected_.removeIf([&](TBookmark bookmark) {
+    selected_.RemoveIf([&](TBookmark bookmark) {
         const int row = table.RowOfBookmark(bookmark);
         if (row < 0)
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LookupGridModel.h"
+#include "LookupGridPicks.h"
 
 #include <QList>
 #include <QTableView>
@@ -34,7 +35,7 @@ public:
     void ShowRowLines();
 
     // Several-rows mode: the picked rows, in the order they were picked.
-    const QList<TBookmark>& SelectedBookmarks() const { return selected_; }
+    QList<TBookmark> SelectedBookmarks() const { return selected_.InOrder(); }
     void ClearSelectedRows();
 
 protected:
@@ -56,5 +57,5 @@ private:
     bool severalRows_ = false;
     bool rowLines_ = false;
     bool followingTable_ = false;
-    QList<TBookmark> selected_;
+    TLookupGridPicks selected_;
 };
