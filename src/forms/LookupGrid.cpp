@@ -158,8 +158,13 @@ void TLookupGrid::FollowTable(int row) {
 
 void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // The row indicator's arrow leaves the one row and comes to the other.
     if (!verticalHeader()->isHidden())
-        verticalHeader()->viewport()->update();
+        for (const QModelIndex& row : {previous, current})
+            if (row.isValid())
+                verticalHeader()->viewport()->update(
+                    0, verticalHeader()->sectionViewportPosition(row.row()),
+                    verticalHeader()->width(), verticalHeader()->sectionSize(row.row()));
     if (followingTable_ || !model_ || !current.isValid())
         return;
     Guarded([&] {
