@@ -12,6 +12,10 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 // Draws a line under each row: the grid's row lines without column lines.
@@ -220,34 +224,87 @@ void TLookupGrid::paintEvent(QPaintEvent* event) {
 void TLookupGrid::SelectOnly(int row) {
     selected_.Clear();
     selected_.Toggle(model_->Table().BookmarkAt(row));
-    selectionModel()->select(model_->index(row, 0),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pickedRuns_ = {{row, row}};
+    ShowPickedRuns();
 }
 
 void TLookupGrid::Toggle(int row) {
-    const bool selected = selected_.Toggle(model_->Table().BookmarkAt(row));
-    selectionModel()->select(model_->index(row, 0), (selected ? QItemSelectionModel::Select
-                                                              : QItemSelectionModel::Deselect) |
-                                                        QItemSelectionModel::Rows);
+    const bool picked = selected_.Toggle(model_->Table().BookmarkAt(row));
+    // A run of its own row alone is one range of the selection model, which that row's own
+    // change keeps so; a run that grows, joins, shrinks or splits is given anew.
+    if (picked ? AddToRuns(row) : RemoveFromRuns(row))
+        selectionModel()->select(model_->index(row, 0), (picked ? QItemSelectionModel::Select
+                                                                : QItemSelectionModel::Deselect) |
+                                                            QItemSelectionModel::Rows);
+    else
+        ShowPickedRuns();
 }
 
 void TLookupGrid::ClearSelectedRows() {
     selected_.Clear();
+    pickedRuns_.clear();
     selectionModel()->clearSelection();
+}
+
+bool TLookupGrid::AddToRuns(int row) {
+    int first = row;
+    int last = row;
+    if (const auto after = pickedRuns_.find(row + 1); after != pickedRuns_.end()) {
+        last = after->second;
+        pickedRuns_.erase(after);
+    }
+    if (auto before = pickedRuns_.lower_bound(row); before != pickedRuns_.begin()) {
+        --before;
+        if (before->second == row - 1) {
+            first = before->first;
+            pickedRuns_.erase(before);
+        }
+    }
+    pickedRuns_[first] = last;
+    return first == last;
+}
+
+bool TLookupGrid::RemoveFromRuns(int row) {
+    auto run = pickedRuns_.upper_bound(row);
+    if (run == pickedRuns_.begin() || (--run)->second < row)
+        return true;
+    const auto [first, last] = *run;
+    pickedRuns_.erase(run);
+    if (first < row)
+        pickedRuns_[first] = row - 1;
+    if (row < last)
+        pickedRuns_[row + 1] = last;
+    return first == last;
+}
+
+// The selection model takes time for each of its ranges at every change: it is given one range
+// for each run of picked rows, never one for each row.
+void TLookupGrid::ShowPickedRuns() {
+    QItemSelection rows;
+    for (const auto& [first, last] : pickedRuns_)
+        rows.select(model_->index(first, 0), model_->index(last, model_->columnCount() - 1));
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
 void TLookupGrid::ShowSelectedRows() {
     if (!severalRows_)
         return;
     const TAdsTable& table = model_->Table();
-    QItemSelection rows;
+    std::vector<int> rows;
     // A row the new reading no longer holds (hidden by the filter) leaves the selection.
     selected_.RemoveIf([&](TBookmark bookmark) {
         const int row = table.RowOfBookmark(bookmark);
         if (row < 0)
             return true;
-        rows.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        rows.push_back(row);
         return false;
     });
-    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    std::sort(rows.begin(), rows.end());
+    pickedRuns_.clear();
+    for (const int row : rows)
+        if (pickedRuns_.empty() || std::prev(pickedRuns_.end())->second != row - 1)
+            pickedRuns_.emplace_hint(pickedRuns_.end(), row, row);
+        else
+            std::prev(pickedRuns_.end())->second = row;
+    ShowPickedRuns();
 }

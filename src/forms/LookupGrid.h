@@ -6,6 +6,7 @@
 #include <QList>
 #include <QTableView>
 
+#include <map>
 #include <memory>
 
 // The list of a lookup dialog: the rows of one table with the table's current row as its own.
@@ -51,6 +52,10 @@ private:
     void ShowSelectedRows();
     void SelectOnly(int row);
     void Toggle(int row);
+    // Both true when the row is a run of its own, before it is taken out or once it is added.
+    bool AddToRuns(int row);
+    bool RemoveFromRuns(int row);
+    void ShowPickedRuns();
     int WidthOf(const TLookupColumn& column) const;
 
     std::unique_ptr<TLookupGridModel> model_;
@@ -58,4 +63,6 @@ private:
     bool rowLines_ = false;
     bool followingTable_ = false;
     TLookupGridPicks selected_;
+    // The picked rows of the present reading as runs: each run's first row to its last.
+    std::map<int, int> pickedRuns_;
 };
