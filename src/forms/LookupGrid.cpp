@@ -177,6 +177,10 @@ void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     });
 }
 
+bool TLookupGrid::edit(const QModelIndex& /*index*/, EditTrigger /*trigger*/, QEvent* /*event*/) {
+    return false;
+}
+
 void TLookupGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     if (!severalRows_ || event->button() != Qt::LeftButton)
