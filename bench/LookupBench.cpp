@@ -1,5 +1,6 @@
 // The client lookup on a large firm, each beside its floor: opening the dialog beside opening its
-// table in the same order and filter, and a find-box keystroke beside the table's own search.
+// table in the same order and filter, and a find-box keystroke beside a bare line edit's
+// keystroke with the table's own search.
 #include "BenchFirm.h"
 #include "ModuleFixture.h"
 #include "formClientLookup.h"
@@ -59,14 +60,28 @@ void FindInClientLookup(benchmark::State& state) {
     state.SetItemsProcessed(2 * state.iterations());
 }
 
+// The widgets' least: the same two keystrokes into a bare find box of its own window, shown at
+// the lookup's size, and the same two searches of the table.
 void FindInClientTable(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     TAdsTable& clients = module->tblClients;
+    QSize lookupSize;
+    {
+        TfrmClientLookup lookup(*module);
+        lookup.show();
+        lookupSize = lookup.size();
+    }
     OpenClientsByName(clients);
     const QString key = MiddleKey(clients);
     const QString longer = key + QLatin1Char('m');
+    QLineEdit find;
+    find.resize(lookupSize);
+    find.show();
+    find.setText(key);
     for (auto _ : state) {
+        QTest::keyClick(&find, Qt::Key_M);
         clients.FindNearest(longer);
+        QTest::keyClick(&find, Qt::Key_Backspace);
         clients.FindNearest(key);
     }
     benchmark::DoNotOptimize(clients.RecNo());

@@ -100,9 +100,12 @@ void AddAllContactClientsByNameTree(benchmark::State& state) {
     });
 }
 
+// The same statements in the order that the least work takes them: key order, where each
+// client's contacts lie beside the last one's.
 void AddAllContactClientsByNameFloor(benchmark::State& state) {
     BenchFloor(state, [](TCorvaModule& module, qsizetype& characters) {
         OrderClientsByName(module);
+        module.tblClients.SetIndexName(QStringLiteral("PRIMARY"));
         ReadAllClientContacts(module, characters);
     });
 }

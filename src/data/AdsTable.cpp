@@ -5,7 +5,7 @@
 #include "Exception.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>
 
@@ -96,9 +96,13 @@ void TAdsTable::AddCalcField(const QString& name, int size) {
 void TAdsTable::SetCalcField(const QString& name, const QString& value) {
     for (size_t i = 0; i < calcFields_.size(); ++i)
         if (SameFieldName(calcFields_[i].Name, name)) {
-            if (rowCount_ > 0)
-                calcValues_[static_cast<size_t>(position_) * calcFields_.size() + i] =
+            if (rowCount_ > 0) {
+                const qsizetype row = CurrentRow();
+                // Set before the first read: the hook must not overwrite it later.
+                CalculateRow(row);
+                calcValues_[static_cast<size_t>(row) * calcFields_.size() + i] =
                     CutToSize(value, calcFields_[i].Size);
+            }
             return;
         }
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
@@ -172,24 +176,30 @@ void TAdsTable::Open() {
     values_ = std::move(values);
     rowIds_ = std::move(rowIds);
     active_ = true;
-    // A failed calculation leaves the table closed, as it was, without a word to observers.
-    auto closeOnFailure = qScopeGuard([this] {
-        active_ = false;
-        Close();
-    });
-    CalculateEveryRow();
-    closeOnFailure.dismiss();
     position_ = 0;
     eof_ = rowCount_ == 0;
     ReportRowsRead();
 }
 
-void TAdsTable::CalculateEveryRow() {
-    calcValues_.assign(static_cast<size_t>(rowCount_) * calcFields_.size(), QVariant());
-    if (!OnCalcFields || calcFields_.empty())
+void TAdsTable::CalculateRow(qsizetype row) const {
+    if (calculationBegun_.empty()) {
+        calculationBegun_.assign(static_cast<size_t>(rowCount_), false);
+        calcValues_.assign(static_cast<size_t>(rowCount_) * calcFields_.size(), QVariant());
+    }
+    if (calculationBegun_[static_cast<size_t>(row)])
         return;
-    for (position_ = 0; position_ < rowCount_; ++position_)
-        OnCalcFields(*this);
+    // Marked first: a read of the row's calculated fields from within the hook ends here.
+    calculationBegun_[static_cast<size_t>(row)] = true;
+    if (!OnCalcFields)
+        return;
+    const QScopedValueRollback calculating(calculatedRow_, row);
+    try {
+        // Reading is const to the caller; the hook sets the row's calculated fields only.
+        OnCalcFields(const_cast<TAdsTable&>(*this));
+    } catch (...) {
+        calculationErrors_.insert(row, std::current_exception());
+        throw;
+    }
 }
 
 void TAdsTable::Close() {
@@ -201,6 +211,8 @@ void TAdsTable::Close() {
     storedColumns_ = 0;
     values_.clear();
     calcValues_.clear();
+    calculationBegun_.clear();
+    calculationErrors_.clear();
     rowIds_.clear();
     rowOfRowId_.clear();
     columns_.clear();
@@ -264,7 +276,7 @@ void TAdsTable::Last() {
 }
 
 int TAdsTable::RecNo() const {
-    return active_ && rowCount_ > 0 ? static_cast<int>(position_) : -1;
+    return active_ && rowCount_ > 0 ? static_cast<int>(CurrentRow()) : -1;
 }
 
 void TAdsTable::SetRecNo(int row) {
@@ -285,6 +297,9 @@ qsizetype TAdsTable::FieldIndex(const QString& name) const {
 const QVariant& TAdsTable::ValueAt(qsizetype row, qsizetype field) const {
     if (field < columns_.size())
         return values_[static_cast<size_t>(row * storedColumns_ + field)];
+    CalculateRow(row);
+    if (const auto failed = calculationErrors_.constFind(row); failed != calculationErrors_.cend())
+        std::rethrow_exception(failed.value());
     return calcValues_[static_cast<size_t>(row) * calcFields_.size() +
                        static_cast<size_t>(field - columns_.size())];
 }
@@ -292,7 +307,7 @@ const QVariant& TAdsTable::ValueAt(qsizetype row, qsizetype field) const {
 TField TAdsTable::FieldByName(const QString& name) const {
     RequireActive();
     const qsizetype field = FieldIndex(name);
-    return rowCount_ == 0 ? TField() : TField(ValueAt(position_, field));
+    return rowCount_ == 0 ? TField() : TField(ValueAt(CurrentRow(), field));
 }
 
 TField TAdsTable::FieldAt(int row, const QString& name) const {
@@ -366,7 +381,7 @@ void TAdsTable::FindNearest(const QString& value) {
 TBookmark TAdsTable::GetBookmark() const {
     if (!active_ || rowCount_ == 0)
         throw EDatabaseError(QStringLiteral("Table '%1' has no current row.").arg(tableName_));
-    return rowIds_[static_cast<size_t>(position_)];
+    return rowIds_[static_cast<size_t>(CurrentRow())];
 }
 
 void TAdsTable::GotoBookmark(TBookmark bookmark) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,8 +34,9 @@ public:
 };
 
 // A table opened in the order of one of its named indexes, optionally filtered. Opening reads
-// every row at once, with its calculated fields, and holds them until the table closes: moves,
-// searches and bookmarks work on the held rows, whatever others write to the firm meanwhile.
+// every row at once and holds them until the table closes: moves, searches and bookmarks work on
+// the held rows, whatever others write to the firm meanwhile. A row's calculated fields are
+// computed at the first read of one of them.
 class TAdsTable : public TAdsDataSet {
 public:
     explicit TAdsTable(TAdsConnection& connection);
@@ -53,7 +55,9 @@ public:
     // A text field filled by OnCalcFields for each row, cut to at most size UTF-16 units
     // without splitting a character.
     void AddCalcField(const QString& name, int size);
-    // Called at opening once for each row, as the current row.
+    // Called once for each row, at the first read of one of the row's calculated fields, with
+    // that row as the current row. What it throws is thrown at that read and at every later read
+    // of the row's calculated fields; a read of them from within the hook gets what it has set.
     std::function<void(TAdsTable&)> OnCalcFields;
     // For OnCalcFields: sets a calculated field of the current row.
     void SetCalcField(const QString& name, const QString& value);
@@ -116,7 +120,9 @@ private:
     void RequireActive() const;
     void RequireRow(int row) const;
     QString SelectStatement(const std::vector<TIndexColumn>& indexColumns, TEngine& engine) const;
-    void CalculateEveryRow();
+    // The row that field reads go to: the one being calculated while OnCalcFields runs.
+    qsizetype CurrentRow() const { return calculatedRow_ >= 0 ? calculatedRow_ : position_; }
+    void CalculateRow(qsizetype row) const;
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     qsizetype FieldIndex(const QString& name) const;
     const QVariant& ValueAt(qsizetype row, qsizetype field) const;
@@ -143,7 +149,12 @@ private:
     qsizetype storedColumns_ = 0;
     qsizetype rowCount_ = 0;
     std::vector<QVariant> values_;
-    std::vector<QVariant> calcValues_;
+    // Filled row by row at the first read: row r's calculated field f at
+    // calcValues_[r * calcFields_.size() + f], once calculationBegun_[r] is set.
+    mutable std::vector<QVariant> calcValues_;
+    mutable std::vector<bool> calculationBegun_;
+    mutable QHash<qsizetype, std::exception_ptr> calculationErrors_;
+    mutable qsizetype calculatedRow_ = -1;
     std::vector<qint64> rowIds_;
     mutable QHash<qint64, qsizetype> rowOfRowId_;
     qsizetype position_ = 0;

@@ -82,6 +82,10 @@ public:
             rows.Columns = columns_;
             const int first = namesRows_ ? 1 : 0;
             const int end = first + static_cast<int>(columns_.size());
+            // The engine cannot tell the rows ahead; the last run's count spares most regrowth.
+            rows.Values.reserve(static_cast<size_t>(rowsLastRun_ * columns_.size()));
+            if (namesRows_)
+                rows.Bookmarks.reserve(static_cast<size_t>(rowsLastRun_));
             ReadEveryRow(query_, [&] {
                 if (namesRows_)
                     rows.Bookmarks.push_back(query_.value(0).toLongLong());
@@ -89,6 +93,7 @@ public:
                     rows.Values.push_back(query_.value(i));
                 ++rows.RowCount;
             });
+            rowsLastRun_ = rows.RowCount;
         } catch (const EDatabaseError&) {
             wait.ThrowIfInterrupted();
             throw;
@@ -104,6 +109,7 @@ private:
     bool namesRows_;
     TReadingMonitor& monitor_;
     QStringList columns_;
+    qsizetype rowsLastRun_ = 0;
 };
 
 const QByteArray SqliteHeader("SQLite format 3\0", 16);

@@ -12,6 +12,10 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 // Draws a line under each row: the grid's row lines without column lines.
@@ -158,14 +162,23 @@ void TLookupGrid::FollowTable(int row) {
 
 void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // The row indicator's arrow leaves the one row and comes to the other.
     if (!verticalHeader()->isHidden())
-        verticalHeader()->viewport()->update();
+        for (const QModelIndex& row : {previous, current})
+            if (row.isValid())
+                verticalHeader()->viewport()->update(
+                    0, verticalHeader()->sectionViewportPosition(row.row()),
+                    verticalHeader()->width(), verticalHeader()->sectionSize(row.row()));
     if (followingTable_ || !model_ || !current.isValid())
         return;
     Guarded([&] {
         if (model_->Table().RecNo() != current.row())
             model_->Table().SetRecNo(current.row());
     });
+}
+
+bool TLookupGrid::edit(const QModelIndex& /*index*/, EditTrigger /*trigger*/, QEvent* /*event*/) {
+    return false;
 }
 
 void TLookupGrid::mousePressEvent(QMouseEvent* event) {
@@ -213,38 +226,89 @@ void TLookupGrid::paintEvent(QPaintEvent* event) {
 }
 
 void TLookupGrid::SelectOnly(int row) {
-    selected_ = {model_->Table().BookmarkAt(row)};
-    selectionModel()->select(model_->index(row, 0),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selected_.Clear();
+    selected_.Toggle(model_->Table().BookmarkAt(row));
+    pickedRuns_ = {{row, row}};
+    ShowPickedRuns();
 }
 
 void TLookupGrid::Toggle(int row) {
-    const TBookmark bookmark = model_->Table().BookmarkAt(row);
-    const bool wasSelected = selected_.removeOne(bookmark);
-    if (!wasSelected)
-        selected_.append(bookmark);
-    selectionModel()->select(model_->index(row, 0), (wasSelected ? QItemSelectionModel::Deselect
-                                                                 : QItemSelectionModel::Select) |
-                                                        QItemSelectionModel::Rows);
+    const bool picked = selected_.Toggle(model_->Table().BookmarkAt(row));
+    // A run of its own row alone is one range of the selection model, which that row's own
+    // change keeps so; a run that grows, joins, shrinks or splits is given anew.
+    if (picked ? AddToRuns(row) : RemoveFromRuns(row))
+        selectionModel()->select(model_->index(row, 0), (picked ? QItemSelectionModel::Select
+                                                                : QItemSelectionModel::Deselect) |
+                                                            QItemSelectionModel::Rows);
+    else
+        ShowPickedRuns();
 }
 
 void TLookupGrid::ClearSelectedRows() {
-    selected_.clear();
+    selected_.Clear();
+    pickedRuns_.clear();
     selectionModel()->clearSelection();
+}
+
+bool TLookupGrid::AddToRuns(int row) {
+    int first = row;
+    int last = row;
+    if (const auto after = pickedRuns_.find(row + 1); after != pickedRuns_.end()) {
+        last = after->second;
+        pickedRuns_.erase(after);
+    }
+    if (auto before = pickedRuns_.lower_bound(row); before != pickedRuns_.begin()) {
+        --before;
+        if (before->second == row - 1) {
+            first = before->first;
+            pickedRuns_.erase(before);
+        }
+    }
+    pickedRuns_[first] = last;
+    return first == last;
+}
+
+bool TLookupGrid::RemoveFromRuns(int row) {
+    auto run = pickedRuns_.upper_bound(row);
+    if (run == pickedRuns_.begin() || (--run)->second < row)
+        return true;
+    const auto [first, last] = *run;
+    pickedRuns_.erase(run);
+    if (first < row)
+        pickedRuns_[first] = row - 1;
+    if (row < last)
+        pickedRuns_[row + 1] = last;
+    return first == last;
+}
+
+// The selection model takes time for each of its ranges at every change: it is given one range
+// for each run of picked rows, never one for each row.
+void TLookupGrid::ShowPickedRuns() {
+    QItemSelection rows;
+    for (const auto& [first, last] : pickedRuns_)
+        rows.select(model_->index(first, 0), model_->index(last, model_->columnCount() - 1));
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
 void TLookupGrid::ShowSelectedRows() {
     if (!severalRows_)
         return;
     const TAdsTable& table = model_->Table();
-    QItemSelection rows;
+    std::vector<int> rows;
     // A row the new reading no longer holds (hidden by the filter) leaves the selection.
-    selected_.removeIf([&](TBookmark bookmark) {
+    selected_.RemoveIf([&](TBookmark bookmark) {
         const int row = table.RowOfBookmark(bookmark);
         if (row < 0)
             return true;
-        rows.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        rows.push_back(row);
         return false;
     });
-    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    std::sort(rows.begin(), rows.end());
+    pickedRuns_.clear();
+    for (const int row : rows)
+        if (pickedRuns_.empty() || std::prev(pickedRuns_.end())->second != row - 1)
+            pickedRuns_.emplace_hint(pickedRuns_.end(), row, row);
+        else
+            std::prev(pickedRuns_.end())->second = row;
+    ShowPickedRuns();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "LookupGridModel.h"
+#include "LookupGridPicks.h"
 
 #include <QList>
 #include <QTableView>
 
+#include <map>
 #include <memory>
 
 // The list of a lookup dialog: the rows of one table with the table's current row as its own.
@@ -34,7 +36,7 @@ public:
     void ShowRowLines();
 
     // Several-rows mode: the picked rows, in the order they were picked.
-    const QList<TBookmark>& SelectedBookmarks() const { return selected_; }
+    QList<TBookmark> SelectedBookmarks() const { return selected_.InOrder(); }
     void ClearSelectedRows();
 
 protected:
@@ -42,6 +44,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The list is read-only: no cell is ever edited, and no event is offered to its delegate for
+    // editing (which would cost every move of the current row a styling of the cell).
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -50,11 +55,17 @@ private:
     void ShowSelectedRows();
     void SelectOnly(int row);
     void Toggle(int row);
+    // Both true when the row is a run of its own, before it is taken out or once it is added.
+    bool AddToRuns(int row);
+    bool RemoveFromRuns(int row);
+    void ShowPickedRuns();
     int WidthOf(const TLookupColumn& column) const;
 
     std::unique_ptr<TLookupGridModel> model_;
     bool severalRows_ = false;
     bool rowLines_ = false;
     bool followingTable_ = false;
-    QList<TBookmark> selected_;
+    TLookupGridPicks selected_;
+    // The picked rows of the present reading as runs: each run's first row to its last.
+    std::map<int, int> pickedRuns_;
 };

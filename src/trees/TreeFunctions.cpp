@@ -4,6 +4,7 @@
 #include "KeyOrder.h"
 #include "dmLedgrove.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <utility>
@@ -231,12 +232,21 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
 void AddAllContactClients(TCorvaModule& module, TCheckTree& tree) {
     const TReadTransaction transaction(module.AdsConn);
     TAdsTable& table = module.tblClients;
+    // Read in key order, whatever order a lookup left the table in: each client then goes last
+    // in the tree, and each one's contacts lie beside the last one's in the firm's index, where
+    // name order sends every statement to another part of the file.
+    const QString indexLeft = table.IndexName();
+    table.SetIndexName(QStringLiteral("PRIMARY"));
+    // Closed, the table takes its index back without reading.
+    const auto restoreIndex = qScopeGuard([&] {
+        table.Close();
+        table.SetIndexName(indexLeft);
+    });
     table.Open();
     for (table.First(); !table.Eof(); table.Next())
         AddContactClient(module, tree, table.FieldByName(QStringLiteral("Name")).AsString(),
                          table.FieldByName(QStringLiteral("ClientID")).AsString(),
                          table.FieldByName(QStringLiteral("Engagement")).AsString(), true);
-    table.Close();
 }
 
 void CopyValidationClientsToContacts(TCorvaModule& module, TCheckTree& validationTree,

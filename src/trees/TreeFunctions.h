@@ -72,7 +72,8 @@ void AddClientContacts(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* c
                        bool checked);
 TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QString text,
                                QString reference, std::uint8_t contactType, bool checked);
-// Every row of the client table, under its present index and filter.
+// Every row of the client table under its present filter; the table is left closed, with its
+// index as it was.
 void AddAllContactClients(TCorvaModule& module, TCheckTree& tree);
 void CopyValidationClientsToContacts(TCorvaModule& module, TCheckTree& validationTree,
                                      TCheckTree& contactsTree);

@@ -114,24 +114,46 @@ TEST_P(TableGridTest, BookmarksOfRowsAndRowsOfBookmarksFollowOrderAndFilter) {
     EXPECT_EQ(clients.RowOfBookmark(baker), -1);
 }
 
-TEST_P(TableGridTest, CalculatedFieldsOfEveryRowAreComputedOnceAtOpening) {
-    TAdsTable table(module->AdsConn);
-    table.SetTableName(QStringLiteral("CLIENT"));
-    table.SetIndexName(QStringLiteral("BYNAME"));
-    table.SetFieldList({QStringLiteral("ClientID"), QStringLiteral("Name1")});
-    table.AddCalcField(QStringLiteral("Shown"), 10);
-    int calls = 0;
+// A table of the clients by name with one calculated field, whose hook the test sets.
+class CalculatedFieldTest : public TableGridTest {
+protected:
+    void SetUp() override {
+        TableGridTest::SetUp();
+        table.SetTableName(QStringLiteral("CLIENT"));
+        table.SetIndexName(QStringLiteral("BYNAME"));
+        table.SetFieldList({QStringLiteral("ClientID"), QStringLiteral("Name1")});
+        table.AddCalcField(QStringLiteral("Shown"), 10);
+    }
+
+    QString Shown(int row) const { return table.FieldAt(row, QStringLiteral("Shown")).AsString(); }
+
+    TAdsTable table{module->AdsConn};
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, CalculatedFieldTest,
+                         ::testing::Values(TFirmEngine::Embedded, TFirmEngine::Server),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(CalculatedFieldTest, EachRowIsCalculatedOnceAtTheFirstReadOfItsFieldsNotAtOpening) {
+    QStringList calculated;
     table.OnCalcFields = [&](TAdsTable& t) {
-        ++calls;
-        t.SetCalcField(QStringLiteral("shown"),
-                       t.FieldByName(QStringLiteral("Name1")).AsString().toUpper() +
-                           QLatin1Char('!'));
+        const QString name = t.FieldByName(QStringLiteral("Name1")).AsString();
+        calculated.append(name);
+        t.SetCalcField(QStringLiteral("shown"), name.toUpper() + QLatin1Char('!'));
     };
     table.Open();
-    EXPECT_EQ(calls, 4);
+    EXPECT_TRUE(calculated.isEmpty());
+    // Reading the other fields calculates nothing.
+    EXPECT_EQ(Id(table, 2), QStringLiteral("C2"));
+    EXPECT_TRUE(calculated.isEmpty());
+
+    // A row read by number is calculated as the current row, which stays where it was.
+    EXPECT_EQ(Shown(2), QStringLiteral("COLE!"));
+    EXPECT_EQ(calculated, QStringList{QStringLiteral("Cole")});
+    EXPECT_EQ(table.RecNo(), 0);
     QStringList shown;
     for (int row = 0; row < table.RecordCount(); ++row)
-        shown.append(table.FieldAt(row, QStringLiteral("Shown")).AsString());
+        shown.append(Shown(row));
     for (table.First(); !table.Eof(); table.Next())
         shown.append(table.FieldByName(QStringLiteral("Shown")).AsString());
     table.FindKey({QStringLiteral("cole")});
@@ -141,9 +163,60 @@ TEST_P(TableGridTest, CalculatedFieldsOfEveryRowAreComputedOnceAtOpening) {
         (QStringList{QStringLiteral("ADAMS!"), QStringLiteral("BAKER!"), QStringLiteral("COLE!"),
                      QStringLiteral("DEAN!"), QStringLiteral("ADAMS!"), QStringLiteral("BAKER!"),
                      QStringLiteral("COLE!"), QStringLiteral("DEAN!"), QStringLiteral("COLE!")}));
-    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(calculated, (QStringList{QStringLiteral("Cole"), QStringLiteral("Adams"),
+                                       QStringLiteral("Baker"), QStringLiteral("Dean")}));
+
+    // A new reading calculates anew.
+    table.Close();
+    table.Open();
+    EXPECT_EQ(Shown(3), QStringLiteral("DEAN!"));
+    EXPECT_EQ(calculated.size(), 5);
     // An index field outside the field list is held for searching, not readable.
     EXPECT_THROW(table.FieldByName(QStringLiteral("NameSort")), EDatabaseError);
+}
+
+TEST_P(CalculatedFieldTest, AnErrorOfTheHookIsThrownAtEveryReadOfThatRowsFields) {
+    int calls = 0;
+    table.OnCalcFields = [&](TAdsTable& t) {
+        ++calls;
+        const QString name = t.FieldByName(QStringLiteral("Name1")).AsString();
+        if (name == QStringLiteral("Baker"))
+            throw EDatabaseError(QStringLiteral("Baker's name cannot be shown."));
+        t.SetCalcField(QStringLiteral("Shown"), name);
+    };
+    EXPECT_NO_THROW(table.Open());
+    const QString message = QStringLiteral("Baker's name cannot be shown.");
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { Shown(1); }), message);
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { Shown(1); }), message);
+    table.SetRecNo(1);
+    EXPECT_EQ(ThrownMessage<EDatabaseError>([&] { table.FieldByName(QStringLiteral("Shown")); }),
+              message);
+    EXPECT_EQ(calls, 1);
+    // The row's other fields and the other rows read as ever.
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Name1")).AsString(), QStringLiteral("Baker"));
+    EXPECT_EQ(Shown(0), QStringLiteral("Adams"));
+    EXPECT_EQ(Shown(2), QStringLiteral("Cole"));
+}
+
+TEST_P(CalculatedFieldTest, AHookReadingItsOwnRowsCalculatedFieldGetsWhatItHasSet) {
+    QStringList seen;
+    int calls = 0;
+    table.OnCalcFields = [&](TAdsTable& t) {
+        if (++calls > 10)
+            throw EDatabaseError(QStringLiteral("The hook runs again and again."));
+        seen.append(t.FieldByName(QStringLiteral("Shown")).AsString());
+        t.SetCalcField(QStringLiteral("Shown"), t.FieldByName(QStringLiteral("Name1")).AsString());
+        seen.append(t.FieldAt(t.RecNo(), QStringLiteral("Shown")).AsString());
+        // Another row read from within is calculated as its own current row.
+        if (t.RecNo() == 0)
+            seen.append(t.FieldAt(3, QStringLiteral("Shown")).AsString());
+    };
+    table.Open();
+    EXPECT_EQ(Shown(0), QStringLiteral("Adams"));
+    EXPECT_EQ(seen, (QStringList{QString(), QStringLiteral("Adams"), QString(),
+                                 QStringLiteral("Dean"), QStringLiteral("Dean")}));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(table.RecNo(), 0);
 }
 
 TEST_P(TableGridTest, ObserversHearOfOpeningClosingAndMovesButNothingWhileDisabled) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TLookupGrid& GridOf(const QWidget& dialog) {
@@ -272,6 +274,64 @@ TEST_F(ClientLookup, ClicksSelectRowsInTheOrderPicked) {
     EXPECT_TRUE(lookup.isVisible());
     QTest::mouseClick(&Child(lookup, "btnOK"), Qt::LeftButton);
     EXPECT_EQ(picked(), QStringList{QStringLiteral("E500")});
+}
+
+// Picks next to each other join in the selection shown, and part again as rows are taken out.
+TEST_F(ClientLookup, NeighbouringPicksShowAsTheRowsPickedThroughJoinsAndSplits) {
+    TfrmClientLookup lookup(firm.Module());
+    lookup.show();
+    TLookupGrid& grid = GridOf(lookup);
+    const auto shownRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& row : grid.selectionModel()->selectedRows())
+            rows.append(row.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto pickedRows = [&] {
+        QList<int> rows;
+        for (const TBookmark bookmark : lookup.SelectedBookmarks())
+            rows.append(clients.RowOfBookmark(bookmark));
+        return rows;
+    };
+    const struct {
+        int toggled;
+        QList<int> picked;
+    } steps[] = {
+        {3, {3}},
+        {5, {3, 5}},
+        {4, {3, 5, 4}},       // joins the two
+        {2, {3, 5, 4, 2}},    // grows at the front
+        {6, {3, 5, 4, 2, 6}}, // grows at the back
+        {4, {3, 5, 2, 6}},    // splits
+        {2, {3, 5, 6}},       // shrinks at the front
+        {6, {3, 5}},          // shrinks at the back
+        {3, {5}},             // a row alone goes
+        {8, {5, 8}},
+        {4, {5, 8, 4}},
+        {5, {8, 4}},
+        {4, {8}},
+    };
+    for (const auto& step : steps) {
+        ClickRow(grid, step.toggled, Qt::ControlModifier);
+        EXPECT_EQ(pickedRows(), step.picked) << step.toggled;
+        QList<int> sorted = step.picked;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(shownRows(), sorted) << step.toggled;
+    }
+    // A plain click leaves one row, and the others can join it again.
+    ClickRow(grid, 1);
+    ClickRow(grid, 2, Qt::ControlModifier);
+    EXPECT_EQ(pickedRows(), (QList<int>{1, 2}));
+    EXPECT_EQ(shownRows(), (QList<int>{1, 2}));
+    // A new reading keeps the runs: taking the middle row out splits them again.
+    ClickRow(grid, 3, Qt::ControlModifier);
+    ASSERT_TRUE(Child<QRadioButton>(lookup, "rbByName").isChecked());
+    QTest::mouseClick(&Child(lookup, "rbByID"), Qt::LeftButton);
+    QTest::mouseClick(&Child(lookup, "rbByName"), Qt::LeftButton);
+    ClickRow(grid, 2, Qt::ControlModifier);
+    EXPECT_EQ(pickedRows(), (QList<int>{1, 3}));
+    EXPECT_EQ(shownRows(), (QList<int>{1, 3}));
 }
 
 TEST_F(ClientLookup, KeysMoveTheCurrentRowAndSpaceTogglesItsSelection) {

@@ -129,7 +129,7 @@ TEST_F(ContactsTree, PresentClientIsReturnedUnchangedWithoutAQuery) {
     EXPECT_EQ(TreeText(Tree), before);
 }
 
-TEST_F(ContactsTree, AddAllContactClientsTakesTheTableAsItIsSet) {
+TEST_F(ContactsTree, AddAllContactClientsTakesTheTablesFilterAndReadsInKeyOrder) {
     Firm.Db.AddClient({.ClientID = u"C2"_qs,
                        .Engagement = u"E1"_qs,
                        .NameSort = u"A"_qs,
@@ -147,6 +147,12 @@ TEST_F(ContactsTree, AddAllContactClientsTakesTheTableAsItIsSet) {
 
     for (const bool filtered : {false, true}) {
         TCheckTree tree;
+        // The order in which the clients came: each client's General contact is toggled on.
+        QStringList read;
+        tree.OnToggleCheckbox = [&](TCheckTreeNode* node) {
+            if (node->Level() == 1)
+                read << node->Parent()->Key1();
+        };
         clients.SetFiltered(filtered);
 
         AddAllContactClients(*Module, tree);
@@ -155,6 +161,10 @@ TEST_F(ContactsTree, AddAllContactClientsTakesTheTableAsItIsSet) {
         if (!filtered)
             expected << u"C3 - E1 Gone"_qs;
         EXPECT_EQ(TopTexts(tree).mid(3), expected) << filtered;
+        // In key order, not in the table's name order.
+        EXPECT_EQ(read, filtered ? (QStringList{u"C1"_qs, u"C2"_qs})
+                                 : (QStringList{u"C1"_qs, u"C2"_qs, u"C3"_qs}))
+            << filtered;
         EXPECT_TRUE(tree.TopNode(3)->FirstChild()->Checked());
         EXPECT_FALSE(clients.Active());
         EXPECT_EQ(clients.Filtered(), filtered);
