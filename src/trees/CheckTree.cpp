@@ -266,6 +266,7 @@ void TCheckTreeNode::SetText(const QString& text) {
         return;
     const auto change = tree_.ChangeScope();
     text_ = text;
+    DropMemos();
     tree_.ReportChanged(this, TNodeChange::Text);
 }
 
@@ -287,6 +288,7 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
         index->AboutToChangeKeys(siblings, position);
     key1_ = key1;
     key2_ = key2;
+    DropMemos();
     if (index)
         index->KeysChanged(siblings, position);
 }
@@ -296,6 +298,7 @@ void TCheckTreeNode::SetChecked(bool checked) {
         return;
     const auto change = tree_.ChangeScope();
     checked_ = checked;
+    DropMemos();
     if (!inTree_)
         return;
     tree_.ReportChanged(this, TNodeChange::Checked);
@@ -342,6 +345,11 @@ int TCheckTreeNode::TakeOutOfTree() {
     for (TCheckTreeNode* child = children_.Front(); child; child = children_.After(child))
         taken += child->TakeOutOfTree();
     return taken;
+}
+
+void TCheckTreeNode::DropMemos() {
+    for (TCheckTreeNode* node = this; node; node = node->parent_)
+        node->memo_.reset();
 }
 
 TCheckTreeNode* TCheckTreeNode::FirstChild() const {
@@ -402,6 +410,8 @@ TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, 
     list.Insert(position, std::move(owned));
     if (list.KeyIndex)
         list.KeyIndex->Inserted(list, position);
+    if (parent)
+        parent->DropMemos();
     if (inTree)
         ++count_;
     if (observer)
@@ -434,6 +444,8 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
         list.KeyIndex->AboutToRemove(list, position);
     TNodeVector removed;
     removed.push_back(list.Take(position));
+    if (parent)
+        parent->DropMemos();
     node->parent_ = nullptr;
     count_ -= node->TakeOutOfTree();
     if (IsWithin(topItem_, node))
@@ -513,7 +525,7 @@ void TCheckTree::AlphaSort() {
     if (observer)
         observer->OrderAboutToChange();
     QCollator collator;
-    SortList(top_, collator);
+    SortList(nullptr, top_, collator);
     if (observer)
         observer->OrderChanged();
 }
@@ -626,7 +638,7 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
     event(node);
 }
 
-void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
+void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator) {
     if (list.Size() > 1) {
         TNodeVector nodes = list.TakeAll();
         std::vector<QCollatorSortKey> sortKeys;
@@ -638,6 +650,8 @@ void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
         std::stable_sort(order.begin(), order.end(), [&sortKeys](std::size_t a, std::size_t b) {
             return sortKeys[a].compare(sortKeys[b]) < 0;
         });
+        if (owner && !std::is_sorted(order.begin(), order.end()))
+            owner->DropMemos();
         TNodeVector sorted;
         sorted.reserve(nodes.size());
         for (const std::size_t from : order)
@@ -647,5 +661,5 @@ void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
             list.KeyIndex->Reordered(list);
     }
     for (TCheckTreeNode* node = list.Front(); node; node = list.After(node))
-        SortList(node->children_, collator);
+        SortList(node, node->children_, collator);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFlags>
 #include <QScopeGuard>
 #include <QString>
@@ -128,6 +129,14 @@ public:
     // nearest ancestor that has one.
     TCheckTreeNode* NextNode() const;
 
+    // A text that a reader derived from this node and its subtree (a client's part of the
+    // handheld file), kept with the node until the Text, keys or Checked of the node or of a node
+    // below it change, or its children or theirs are added, removed or reordered; none then.
+    const QByteArray* Memo() const { return memo_.get(); }
+    void SetMemo(QByteArray memo) const {
+        memo_ = std::make_unique<const QByteArray>(std::move(memo));
+    }
+
 private:
     friend class TCheckTree;
     friend class TNodeList;
@@ -138,6 +147,8 @@ private:
     void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
+    // This node's memo and those of its ancestors: their subtrees changed.
+    void DropMemos();
 
     TCheckTree& tree_;
     TCheckTreeNode* parent_;
@@ -147,6 +158,7 @@ private:
     QString key2_;
     // Where the node lies in its list.
     TNodeChunk* chunk_ = nullptr;
+    mutable std::unique_ptr<const QByteArray> memo_;
     // The node's place in its chunk when it was last known.
     mutable int slot_ = 0;
     int level_;
@@ -286,7 +298,8 @@ private:
     void ReportChanged(TCheckTreeNode* node, TNodeChange what);
     void ReportExpandedChanged(TCheckTreeNode* node);
     void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
-    static void SortList(TNodeList& list, const QCollator& collator);
+    // Sorts the children of owner (none: the top level), and theirs.
+    static void SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator);
 
     TNodeList top_;
     // Nodes taken out while an event ran, kept until no caller can hold them any more.
