@@ -165,3 +165,68 @@ BENCHMARK(AddValidationClientFloor)
     ->Arg(5000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Both trees of a dialog on every client of a firm, as a save leaves them: each client's text
+// kept with it.
+struct TFirmTrees {
+    TFirmTrees(TCorvaModule& module) {
+        ForEachClient(module,
+                      [&](const QString& name, const QString& id, const QString& engagement) {
+                          AddValidationClient(module, Validation, name, id, engagement, true);
+                          AddContactClient(module, Contacts, name, id, engagement, true);
+                      });
+        for (TCheckTree* tree : {&Validation, &Contacts})
+            for (TCheckTreeNode* node = tree->FirstNode(); node; node = node->NextNode())
+                if (node->Level() == 1)
+                    node->SetMemo(node->Key1().toUtf8());
+    }
+
+    TCheckTree Validation;
+    TCheckTree Contacts;
+};
+
+void FreeTrees(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto trees = std::make_unique<TFirmTrees>(*module);
+        nodes = trees->Validation.Count() + trees->Contacts.Count();
+        state.ResumeTiming();
+        trees.reset();
+    }
+    state.counters["nodes"] = nodes;
+}
+
+// The blocks that the trees' nodes hold apart from the nodes: their texts and keys, and the
+// kept texts, freed without a tree.
+void FreeTreesFloor(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto strings = std::make_unique<std::vector<QString>>();
+        auto memos = std::make_unique<std::vector<QByteArray>>();
+        {
+            const TFirmTrees trees(*module);
+            for (const TCheckTree* tree : {&trees.Validation, &trees.Contacts})
+                for (TCheckTreeNode* node = tree->FirstNode(); node; node = node->NextNode()) {
+                    for (const QString* text : {&node->Text(), &node->Key1(), &node->Key2()})
+                        if (!text->isEmpty())
+                            strings->push_back(QString(text->constData(), text->size()));
+                    if (node->Memo())
+                        memos->push_back(
+                            QByteArray(node->Memo()->constData(), node->Memo()->size()));
+                }
+        }
+        state.ResumeTiming();
+        strings.reset();
+        memos.reset();
+    }
+}
+
+} // namespace
+
+BENCHMARK(FreeTrees)->Name("FreeTrees")->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeTreesFloor)->Name("FreeTrees/Floor")->Arg(200000)->Unit(benchmark::kMillisecond);

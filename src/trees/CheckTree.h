@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ObjectPool.h"
+
 #include <QByteArray>
 #include <QFlags>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,7 +22,8 @@ class TCheckTreeNode;
 template <typename TNode, typename TList>
 class TChildKeyIndex;
 
-using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
+// Nodes of a list; their tree's pool owns them.
+using TNodeVector = std::vector<TCheckTreeNode*>;
 
 // A run of neighbouring nodes of one list.
 struct TNodeChunk {
@@ -26,7 +32,7 @@ struct TNodeChunk {
     int Ordinal = 0;
 };
 
-// The children of one node, or the top level of a tree, in their order, owning them. A long
+// The children of one node, or the top level of a tree, in their order. A long
 // list lies in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal
 // at any row, finding the node at a row and the row of a node take logarithmic time; walking
 // from a node to the next takes constant time. A short list is its first chunk alone.
@@ -46,8 +52,8 @@ public:
     TCheckTreeNode* After(const TCheckTreeNode* node) const;
     int RowOf(const TCheckTreeNode* node) const;
 
-    void Insert(int row, std::unique_ptr<TCheckTreeNode> node);
-    std::unique_ptr<TCheckTreeNode> Take(int row);
+    void Insert(int row, TCheckTreeNode* node);
+    TCheckTreeNode* Take(int row);
     // Every node, in order; the list is then empty.
     TNodeVector TakeAll();
     // An empty list takes these nodes, in this order.
@@ -81,8 +87,8 @@ private:
     int size_ = 0;
 };
 
-// One node of a check-box tree. Nodes are created and owned by their tree (through their
-// parent) and keep their address while they live.
+// One node of a check-box tree. Nodes are created and owned by their tree, in its pool, and
+// keep their address while they live.
 //
 // A node taken out of the tree while one of the tree's events runs stays allocated, out of the
 // tree, until the next Delete or Clear made outside the tree's events, or until the tree goes;
@@ -167,6 +173,8 @@ private:
     bool grayed_ = false;
     bool expanded_ = false;
     bool inTree_;
+    // Listed among the tree's nodes that may stand out of text order.
+    bool unsorted_ = false;
 };
 
 enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };
@@ -281,6 +289,8 @@ private:
     TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
                                const QString& text, bool inTree);
     void Discard(TNodeVector nodes);
+    // Gives the node and its subtree back to the pool.
+    void Free(TCheckTreeNode* node);
     // Every change, of the program or of the user, runs within one; the outermost ends with
     // ChangesEnded when anything was reported meanwhile, unless a bracket is still open.
     [[nodiscard]] auto ChangeScope() {
@@ -298,12 +308,35 @@ private:
     void ReportChanged(TCheckTreeNode* node, TNodeChange what);
     void ReportExpandedChanged(TCheckTreeNode* node);
     void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
-    // Sorts the children of owner (none: the top level), and theirs.
-    static void SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator);
+    // A node of the tree and its row.
+    struct TNoted {
+        TCheckTreeNode* Node;
+        int Row;
+    };
+    // Sorts the children of owner (none: the top level), and with below the lists under them.
+    static void SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator,
+                         bool below);
+    // After the node was added to the tree or its text changed.
+    void NoteUnsorted(TCheckTreeNode* node);
+    void ForgetUnsorted();
+    // Puts each node noted since the last sort where a sort of its list puts it.
+    void SortNoted(const QCollator& collator);
+    // Takes the noted nodes, in their order, out of the list, which is otherwise in order, and
+    // puts them back in it.
+    static void PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
+                           const QCollator& collator);
 
+    // Declared first, so that it goes last: the nodes' lists are gone by then.
+    TObjectPool<TCheckTreeNode> pool_;
     TNodeList top_;
     // Nodes taken out while an event ran, kept until no caller can hold them any more.
     TNodeList removed_;
+    // The collation that the last sort ordered the tree by; the tree is in its order but for
+    // the nodes in unsorted_. None: the next sort orders every list.
+    std::optional<QLocale> sortedFor_;
+    std::vector<TCheckTreeNode*> unsorted_;
+    // Nodes of unsorted_ that the removal running took out of the tree.
+    int unsortedTakenOut_ = 0;
     TCheckTreeObserver* observer_ = nullptr;
     TCheckTreeNode* selected_ = nullptr;
     TCheckTreeNode* topItem_ = nullptr;
