@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -226,7 +228,63 @@ void FreeTreesFloor(benchmark::State& state) {
     }
 }
 
+// A sort after a step added every fiftieth client to a sorted tree of the others, beside a sort
+// of a tree of the added clients alone.
+void SortAfterAdding(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    TCheckTree tree;
+    int row = 0;
+    std::vector<std::array<QString, 3>> added;
+    ForEachClient(*module, [&](const QString& name, const QString& id, const QString& engagement) {
+        if (row++ % 50 == 0)
+            added.push_back({name, id, engagement});
+        else
+            AddValidationClient(*module, tree, name, id, engagement, true);
+    });
+    tree.AlphaSort();
+    std::vector<TCheckTreeNode*> nodes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nodes.clear();
+        for (const auto& [name, id, engagement] : added)
+            nodes.push_back(AddValidationClient(*module, tree, name, id, engagement, true));
+        state.ResumeTiming();
+        tree.AlphaSort();
+        state.PauseTiming();
+        for (TCheckTreeNode* node : nodes)
+            tree.Delete(node);
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = tree.Count();
+}
+
+void SortAfterAddingFloor(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int row = 0;
+    std::vector<std::array<QString, 3>> added;
+    ForEachClient(*module, [&](const QString& name, const QString& id, const QString& engagement) {
+        if (row++ % 50 == 0)
+            added.push_back({name, id, engagement});
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<TCheckTree>();
+        for (const auto& [name, id, engagement] : added)
+            AddValidationClient(*module, *tree, name, id, engagement, true);
+        state.ResumeTiming();
+        tree->AlphaSort();
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(FreeTrees)->Name("FreeTrees")->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreeTreesFloor)->Name("FreeTrees/Floor")->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAfterAdding)->Name("SortAfterAdding")->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAfterAddingFloor)
+    ->Name("SortAfterAdding/Floor")
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);

@@ -765,9 +765,16 @@ void TCheckTree::PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<co
                      [](const TPlaced& a, const TPlaced& b) { return a.Key.compare(b.Key) < 0; });
     // The rest of the list is in order: each node goes after those that sort before it, and
     // among those of equal text where it stood among them, as a stable sort of the whole puts it.
+    // The first row from `from` on whose node isAfter says is after, as are all that follow it;
+    // searched outwards from `from` first, since the places come in order.
     const auto firstRow = [&list](int from, auto isAfter) {
-        int count = list.Size() - from;
-        while (count > 0) {
+        const int size = list.Size();
+        int end = from;
+        for (int step = 1; end < size && !isAfter(list.At(end)); step *= 2) {
+            from = end + 1;
+            end = std::min(size, from + step);
+        }
+        for (int count = end - from; count > 0;) {
             const int step = count / 2;
             if (!isAfter(list.At(from + step))) {
                 from += step + 1;
@@ -780,9 +787,10 @@ void TCheckTree::PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<co
     };
     std::vector<int> rows;
     rows.reserve(placed.size());
+    int equal = 0;
     for (const TPlaced& p : placed) {
         const QString& text = p.Node->text_;
-        const int equal = firstRow(0, [&](const TCheckTreeNode* node) {
+        equal = firstRow(equal, [&](const TCheckTreeNode* node) {
             return collator.compare(node->text_, text) >= 0;
         });
         const int after = firstRow(equal, [&](const TCheckTreeNode* node) {
