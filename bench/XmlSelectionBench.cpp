@@ -29,6 +29,29 @@ void SaveSelection(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(QFileInfo(selection.PalmFile()).size());
 }
 
+// Every client's part written afresh, as in a call's first save: each client changed since the
+// last save (a check set and cleared again).
+void SaveSelectionAllChanged(benchmark::State& state) {
+    TBenchSelection selection(static_cast<int>(state.range(0)));
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    selection.Save(*xml);
+    const auto changeEveryClient = [](TCheckTreeNode* first) {
+        for (TCheckTreeNode* client = first; client; client = client->NextSibling()) {
+            if (TCheckTreeNode* child = client->FirstChild()) {
+                child->SetChecked(!child->Checked());
+                child->SetChecked(!child->Checked());
+            }
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeEveryClient(selection.Validation.FirstNode()->FirstChild());
+        changeEveryClient(selection.Contacts.FirstNode());
+        state.ResumeTiming();
+        selection.Save(*xml);
+    }
+}
+
 void SaveSelectionFloor(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
     selection.Save(*selection.XmlModule());
@@ -99,6 +122,16 @@ BENCHMARK(SaveSelection)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSelectionFloor)
     ->Name("SaveSelection/Floor")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelectionAllChanged)
+    ->Name("SaveSelectionAllChanged")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelectionFloor)
+    ->Name("SaveSelectionAllChanged/Floor")
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
