@@ -260,7 +260,8 @@ public:
     bool Updating() const { return updateDepth_ > 0; }
 
     // Sorts the top level and the children of every node by Text, in the order of the current
-    // locale; nodes of equal text keep their order.
+    // locale; nodes of equal text keep their order. After a sort in the same locale only the
+    // nodes added or given a new text since are placed, unless they are many.
     void AlphaSort();
 
     TCheckTreeNode* Selected() const { return selected_; }
@@ -326,7 +327,8 @@ private:
     static void PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
                            const QCollator& collator);
 
-    // Declared first, so that it goes last: the nodes' lists are gone by then.
+    // Declared before the lists, so that it goes after them: the nodes go last, slab by slab,
+    // without a walk of the tree and without a report.
     TObjectPool<TCheckTreeNode> pool_;
     TNodeList top_;
     // Nodes taken out while an event ran, kept until no caller can hold them any more.
