@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -167,4 +169,125 @@ BENCHMARK(AddValidationClientFloor)
     ->Name("AddValidationClient/Floor")
     ->Arg(5000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Both trees of a dialog on every client of a firm, as a save leaves them: each client's text
+// kept with it.
+struct TFirmTrees {
+    TFirmTrees(TCorvaModule& module) {
+        ForEachClient(module,
+                      [&](const QString& name, const QString& id, const QString& engagement) {
+                          AddValidationClient(module, Validation, name, id, engagement, true);
+                          AddContactClient(module, Contacts, name, id, engagement, true);
+                      });
+        for (TCheckTree* tree : {&Validation, &Contacts})
+            for (TCheckTreeNode* node = tree->FirstNode(); node; node = node->NextNode())
+                if (node->Level() == 1)
+                    node->SetMemo(node->Key1().toUtf8());
+    }
+
+    TCheckTree Validation;
+    TCheckTree Contacts;
+};
+
+void FreeTrees(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto trees = std::make_unique<TFirmTrees>(*module);
+        nodes = trees->Validation.Count() + trees->Contacts.Count();
+        state.ResumeTiming();
+        trees.reset();
+    }
+    state.counters["nodes"] = nodes;
+}
+
+// The blocks that the trees' nodes hold apart from the nodes: their texts and keys, and the
+// kept texts, freed without a tree.
+void FreeTreesFloor(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto strings = std::make_unique<std::vector<QString>>();
+        auto memos = std::make_unique<std::vector<QByteArray>>();
+        {
+            const TFirmTrees trees(*module);
+            for (const TCheckTree* tree : {&trees.Validation, &trees.Contacts})
+                for (TCheckTreeNode* node = tree->FirstNode(); node; node = node->NextNode()) {
+                    for (const QString* text : {&node->Text(), &node->Key1(), &node->Key2()})
+                        if (!text->isEmpty())
+                            strings->push_back(QString(text->constData(), text->size()));
+                    if (node->Memo())
+                        memos->push_back(
+                            QByteArray(node->Memo()->constData(), node->Memo()->size()));
+                }
+        }
+        state.ResumeTiming();
+        strings.reset();
+        memos.reset();
+    }
+}
+
+// A sort after a step added every fiftieth client to a sorted tree of the others, beside a sort
+// of a tree of the added clients alone.
+void SortAfterAdding(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    TCheckTree tree;
+    int row = 0;
+    std::vector<std::array<QString, 3>> added;
+    ForEachClient(*module, [&](const QString& name, const QString& id, const QString& engagement) {
+        if (row++ % 50 == 0)
+            added.push_back({name, id, engagement});
+        else
+            AddValidationClient(*module, tree, name, id, engagement, true);
+    });
+    tree.AlphaSort();
+    std::vector<TCheckTreeNode*> nodes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nodes.clear();
+        for (const auto& [name, id, engagement] : added)
+            nodes.push_back(AddValidationClient(*module, tree, name, id, engagement, true));
+        state.ResumeTiming();
+        tree.AlphaSort();
+        state.PauseTiming();
+        for (TCheckTreeNode* node : nodes)
+            tree.Delete(node);
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = tree.Count();
+}
+
+void SortAfterAddingFloor(benchmark::State& state) {
+    const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
+    int row = 0;
+    std::vector<std::array<QString, 3>> added;
+    ForEachClient(*module, [&](const QString& name, const QString& id, const QString& engagement) {
+        if (row++ % 50 == 0)
+            added.push_back({name, id, engagement});
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<TCheckTree>();
+        for (const auto& [name, id, engagement] : added)
+            AddValidationClient(*module, *tree, name, id, engagement, true);
+        state.ResumeTiming();
+        tree->AlphaSort();
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(FreeTrees)->Name("FreeTrees")->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeTreesFloor)->Name("FreeTrees/Floor")->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAfterAdding)->Name("SortAfterAdding")->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortAfterAddingFloor)
+    ->Name("SortAfterAdding/Floor")
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);

@@ -50,6 +50,36 @@ void SaveSelection(benchmark::State& state) {
     state.counters["file_bytes"] = FileBytes(selection);
 }
 
+// Every client's part written afresh, as in a call's first save: each client changed since the
+// last save (a check set and cleared again).
+void SaveSelectionAllChanged(benchmark::State& state) {
+    TBenchSelection selection(static_cast<int>(state.range(0)));
+    const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
+    selection.Save(*xml);
+    const auto changeEveryClient = [](TCheckTreeNode* first) {
+        for (TCheckTreeNode* client = first; client; client = client->NextSibling()) {
+            if (TCheckTreeNode* child = client->FirstChild()) {
+                child->SetChecked(!child->Checked());
+                child->SetChecked(!child->Checked());
+            }
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeEveryClient(selection.Validation.FirstNode()->FirstChild());
+        changeEveryClient(selection.Contacts.FirstNode());
+        state.ResumeTiming();
+        selection.Save(*xml);
+    }
+    changeEveryClient(selection.Validation.FirstNode()->FirstChild());
+    changeEveryClient(selection.Contacts.FirstNode());
+    // One save more, untimed, with the heap counted: the texts kept with the nodes are made anew.
+    const THeapPeak heap;
+    selection.Save(*xml);
+    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
+    state.counters["file_bytes"] = FileBytes(selection);
+}
+
 void SaveSelectionFloor(benchmark::State& state) {
     TBenchSelection selection(static_cast<int>(state.range(0)));
     selection.Save(*selection.XmlModule());
@@ -169,6 +199,16 @@ BENCHMARK(SaveSelection)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSelectionFloor)
     ->Name("SaveSelection/Floor")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelectionAllChanged)
+    ->Name("SaveSelectionAllChanged")
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSelectionFloor)
+    ->Name("SaveSelectionAllChanged/Floor")
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);

@@ -66,6 +66,16 @@ public:
         EndTag(name);
     }
 
+    // How much has been written: Since(mark) is what was written after it.
+    qsizetype Mark() const { return Written(); }
+    QByteArray Since(qsizetype mark) const {
+        return QByteArray(text_.constData() + mark, Written() - mark);
+    }
+    // Text that a writer wrote before, again.
+    void Repeat(const QByteArray& written) {
+        Put({written.constData(), std::size_t(written.size())});
+    }
+
 private:
     void WriteTree(pugi::xml_node root, unsigned depth, pugi::xml_node replaced,
                    const std::function<void(unsigned)>& writeContent);

@@ -434,6 +434,67 @@ private:
 
 } // namespace
 
+namespace {
+
+// Writes a client's element as the client's memo holds it, or writes it and keeps it as the memo.
+// The element depends only on the client's subtree and on its depth, which every section's
+// clients share.
+template <typename Write>
+void WriteKept(TXmlTextWriter& writer, const TCheckTreeNode& client, Write write) {
+    if (const QByteArray* kept = client.Memo()) {
+        writer.Repeat(*kept);
+        return;
+    }
+    const qsizetype start = writer.Mark();
+    write();
+    client.SetMemo(writer.Since(start));
+}
+
+void WriteClient(TXmlTextWriter& writer, unsigned depth, const TCheckTreeNode& client) {
+    writer.Open("client", depth);
+    writer.Attribute("cid", client.Key1());
+    writer.Attribute("engagement", client.Key2());
+    TChildren projects(writer, "client", depth);
+    for (TCheckTreeNode* project = client.FirstChild(); project; project = project->NextSibling()) {
+        if (!project->Checked())
+            continue;
+        projects.Next();
+        writer.Open("project", depth + 1);
+        writer.Attribute("pid", project->Key1());
+        TChildren tasks(writer, "project", depth + 1);
+        for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling()) {
+            if (!task->Checked())
+                continue;
+            tasks.Next();
+            writer.Open("task", depth + 2);
+            writer.Attribute("tid", task->Key1());
+            writer.CloseEmpty();
+        }
+        tasks.End();
+    }
+    projects.End();
+}
+
+void WriteContact(TXmlTextWriter& writer, unsigned depth, const TCheckTreeNode& client) {
+    writer.Open("contact", depth);
+    writer.Attribute("cid", client.Key1());
+    writer.Attribute("engagement", client.Key2());
+    TChildren entries(writer, "contact", depth);
+    for (TCheckTreeNode* entry = client.FirstChild(); entry; entry = entry->NextSibling()) {
+        if (!entry->Checked())
+            continue;
+        entries.Next();
+        writer.Open("info", depth + 1);
+        if (const std::string_view type = ContactTypeName(entry->Key2()); !type.empty())
+            writer.Attribute("type", type);
+        writer.Attribute("ref", entry->Key1());
+        writer.CloseEmpty();
+    }
+    entries.End();
+}
+
+} // namespace
+
 void TXmlModule::WriteClients(TXmlTextWriter& writer, unsigned depth,
                               const TCheckTree& validation) {
     writer.Open("clients", depth);
@@ -441,29 +502,7 @@ void TXmlModule::WriteClients(TXmlTextWriter& writer, unsigned depth,
     for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling()) {
         clients.Next();
-        writer.Open("client", depth + 1);
-        writer.Attribute("cid", client->Key1());
-        writer.Attribute("engagement", client->Key2());
-        TChildren projects(writer, "client", depth + 1);
-        for (TCheckTreeNode* project = client->FirstChild(); project;
-             project = project->NextSibling()) {
-            if (!project->Checked())
-                continue;
-            projects.Next();
-            writer.Open("project", depth + 2);
-            writer.Attribute("pid", project->Key1());
-            TChildren tasks(writer, "project", depth + 2);
-            for (TCheckTreeNode* task = project->FirstChild(); task; task = task->NextSibling()) {
-                if (!task->Checked())
-                    continue;
-                tasks.Next();
-                writer.Open("task", depth + 3);
-                writer.Attribute("tid", task->Key1());
-                writer.CloseEmpty();
-            }
-            tasks.End();
-        }
-        projects.End();
+        WriteKept(writer, *client, [&] { WriteClient(writer, depth + 1, *client); });
     }
     clients.End();
 }
@@ -474,21 +513,7 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
     TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
     for (; client; client = client->NextSibling()) {
         clients.Next();
-        writer.Open("contact", depth + 1);
-        writer.Attribute("cid", client->Key1());
-        writer.Attribute("engagement", client->Key2());
-        TChildren entries(writer, "contact", depth + 1);
-        for (TCheckTreeNode* entry = client->FirstChild(); entry; entry = entry->NextSibling()) {
-            if (!entry->Checked())
-                continue;
-            entries.Next();
-            writer.Open("info", depth + 2);
-            if (const std::string_view type = ContactTypeName(entry->Key2()); !type.empty())
-                writer.Attribute("type", type);
-            writer.Attribute("ref", entry->Key1());
-            writer.CloseEmpty();
-        }
-        entries.End();
+        WriteKept(writer, *client, [&] { WriteContact(writer, depth + 1, *client); });
     }
     clients.End();
 }

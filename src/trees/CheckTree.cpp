@@ -3,8 +3,10 @@
 #include "ChildKeyIndex.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -38,33 +40,33 @@ TNodeList::~TNodeList() = default;
 
 TCheckTreeNode* TNodeList::At(int row) const {
     const auto [chunk, slot] = Find(row);
-    return Chunk(chunk).Nodes[slot].get();
+    return Chunk(chunk).Nodes[slot];
 }
 
 TCheckTreeNode* TNodeList::Front() const {
-    return first_.Nodes.empty() ? nullptr : first_.Nodes.front().get();
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.front();
 }
 
 TCheckTreeNode* TNodeList::Back() const {
     if (more_)
-        return more_->Chunks.back()->Nodes.back().get();
-    return first_.Nodes.empty() ? nullptr : first_.Nodes.back().get();
+        return more_->Chunks.back()->Nodes.back();
+    return first_.Nodes.empty() ? nullptr : first_.Nodes.back();
 }
 
 TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
     const TNodeChunk& chunk = *node->chunk_;
     const auto next = static_cast<std::size_t>(SlotOf(node)) + 1;
     if (next < chunk.Nodes.size())
-        return chunk.Nodes[next].get();
+        return chunk.Nodes[next];
     const int nextChunk = chunk.Ordinal + 1;
-    return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front().get() : nullptr;
+    return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front() : nullptr;
 }
 
 int TNodeList::RowOf(const TCheckTreeNode* node) const {
     return RowsBefore(node->chunk_->Ordinal) + SlotOf(node);
 }
 
-void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
+void TNodeList::Insert(int row, TCheckTreeNode* node) {
     auto [chunk, slot] = Find(row);
     if (Chunk(chunk).Nodes.size() == MaxChunkSize) {
         AddChunk(chunk + 1);
@@ -89,15 +91,15 @@ void TNodeList::Insert(int row, std::unique_ptr<TCheckTreeNode> node) {
     node->chunk_ = &target;
     node->slot_ = slot;
     // The nodes after it keep their slots, now one short, as hints (see SlotOf).
-    target.Nodes.insert(target.Nodes.begin() + slot, std::move(node));
+    target.Nodes.insert(target.Nodes.begin() + slot, node);
     ++size_;
     Resized(chunk, 1);
 }
 
-std::unique_ptr<TCheckTreeNode> TNodeList::Take(int row) {
+TCheckTreeNode* TNodeList::Take(int row) {
     const auto [chunk, slot] = Find(row);
     TNodeChunk& source = Chunk(chunk);
-    std::unique_ptr<TCheckTreeNode> node = std::move(source.Nodes[slot]);
+    TCheckTreeNode* node = source.Nodes[slot];
     source.Nodes.erase(source.Nodes.begin() + slot);
     node->chunk_ = nullptr;
     --size_;
@@ -122,9 +124,9 @@ TNodeVector TNodeList::TakeAll() {
     TNodeVector nodes;
     nodes.reserve(static_cast<std::size_t>(size_));
     for (int chunk = 0; chunk < ChunkCount(); ++chunk) {
-        for (auto& node : Chunk(chunk).Nodes) {
+        for (TCheckTreeNode* node : Chunk(chunk).Nodes) {
             node->chunk_ = nullptr;
-            nodes.push_back(std::move(node));
+            nodes.push_back(node);
         }
     }
     first_.Nodes.clear();
@@ -156,7 +158,7 @@ int TNodeList::SlotOf(const TCheckTreeNode* node) {
     // places, so the search goes outwards from there through the chunk's pointers alone.
     for (int distance = 0; distance <= std::max(hint, size); ++distance) {
         for (const int slot : {hint + distance, hint - distance}) {
-            if (slot >= 0 && slot < size && nodes[slot].get() == node) {
+            if (slot >= 0 && slot < size && nodes[slot] == node) {
                 node->slot_ = slot;
                 return slot;
             }
@@ -266,6 +268,8 @@ void TCheckTreeNode::SetText(const QString& text) {
         return;
     const auto change = tree_.ChangeScope();
     text_ = text;
+    DropMemos();
+    tree_.NoteUnsorted(this);
     tree_.ReportChanged(this, TNodeChange::Text);
 }
 
@@ -287,6 +291,7 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
         index->AboutToChangeKeys(siblings, position);
     key1_ = key1;
     key2_ = key2;
+    DropMemos();
     if (index)
         index->KeysChanged(siblings, position);
 }
@@ -296,6 +301,7 @@ void TCheckTreeNode::SetChecked(bool checked) {
         return;
     const auto change = tree_.ChangeScope();
     checked_ = checked;
+    DropMemos();
     if (!inTree_)
         return;
     tree_.ReportChanged(this, TNodeChange::Checked);
@@ -338,10 +344,17 @@ TNodeList& TCheckTreeNode::Siblings() const {
 
 int TCheckTreeNode::TakeOutOfTree() {
     inTree_ = false;
+    if (std::exchange(unsorted_, false))
+        ++tree_.unsortedTakenOut_;
     int taken = 1;
     for (TCheckTreeNode* child = children_.Front(); child; child = children_.After(child))
         taken += child->TakeOutOfTree();
     return taken;
+}
+
+void TCheckTreeNode::DropMemos() {
+    for (TCheckTreeNode* node = this; node; node = node->parent_)
+        node->memo_.reset();
 }
 
 TCheckTreeNode* TCheckTreeNode::FirstChild() const {
@@ -397,13 +410,16 @@ TCheckTreeNode* TCheckTree::InsertNode(TCheckTreeNode* parent, TNodeList& list, 
     TCheckTreeObserver* observer = inTree ? StructureObserver() : nullptr;
     if (observer)
         observer->NodeAboutToBeInserted(parent, position);
-    std::unique_ptr<TCheckTreeNode> owned(new TCheckTreeNode(*this, parent, level, text, inTree));
-    TCheckTreeNode* node = owned.get();
-    list.Insert(position, std::move(owned));
+    auto* node = new (pool_.Allocate()) TCheckTreeNode(*this, parent, level, text, inTree);
+    list.Insert(position, node);
     if (list.KeyIndex)
         list.KeyIndex->Inserted(list, position);
-    if (inTree)
+    if (parent)
+        parent->DropMemos();
+    if (inTree) {
         ++count_;
+        NoteUnsorted(node);
+    }
     if (observer)
         observer->NodeInserted(node);
     return node;
@@ -434,8 +450,12 @@ void TCheckTree::Delete(TCheckTreeNode* node) {
         list.KeyIndex->AboutToRemove(list, position);
     TNodeVector removed;
     removed.push_back(list.Take(position));
+    if (parent)
+        parent->DropMemos();
     node->parent_ = nullptr;
     count_ -= node->TakeOutOfTree();
+    if (std::exchange(unsortedTakenOut_, 0) > 0)
+        std::erase_if(unsorted_, [](const TCheckTreeNode* noted) { return !noted->inTree_; });
     if (IsWithin(topItem_, node))
         topItem_ = nullptr;
     const bool selectionMoved = newSelection != selected_;
@@ -461,8 +481,12 @@ void TCheckTree::Clear() {
     StructureObserver();
     TNodeVector removed = top_.TakeAll();
     top_.KeyIndex.reset();
-    for (const auto& node : removed)
-        node->TakeOutOfTree();
+    ForgetUnsorted();
+    // Only nodes kept for a caller up the stack live on to be asked.
+    if (eventDepth_ > 0) {
+        for (TCheckTreeNode* node : removed)
+            node->TakeOutOfTree();
+    }
     count_ = 0;
     selected_ = nullptr;
     topItem_ = nullptr;
@@ -473,10 +497,22 @@ void TCheckTree::Discard(TNodeVector nodes) {
     if (eventDepth_ > 0) {
         // A caller up the stack may still hold these nodes.
         for (auto& node : nodes)
-            removed_.Insert(removed_.Size(), std::move(node));
+            removed_.Insert(removed_.Size(), node);
         return;
     }
-    removed_.TakeAll();
+    for (TCheckTreeNode* node : nodes)
+        Free(node);
+    for (TCheckTreeNode* node : removed_.TakeAll())
+        Free(node);
+}
+
+void TCheckTree::Free(TCheckTreeNode* node) {
+    for (TCheckTreeNode* child = node->children_.Front(); child;) {
+        TCheckTreeNode* next = node->children_.After(child);
+        Free(child);
+        child = next;
+    }
+    pool_.Free(node);
 }
 
 void TCheckTree::BeginUpdate() {
@@ -513,7 +549,14 @@ void TCheckTree::AlphaSort() {
     if (observer)
         observer->OrderAboutToChange();
     QCollator collator;
-    SortList(top_, collator);
+    const QLocale collation = collator.locale();
+    if (sortedFor_ == collation) {
+        SortNoted(collator);
+    } else {
+        ForgetUnsorted();
+        SortList(nullptr, top_, collator, true);
+        sortedFor_ = collation;
+    }
     if (observer)
         observer->OrderChanged();
 }
@@ -626,7 +669,8 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
     event(node);
 }
 
-void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
+void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator,
+                          bool below) {
     if (list.Size() > 1) {
         TNodeVector nodes = list.TakeAll();
         std::vector<QCollatorSortKey> sortKeys;
@@ -638,14 +682,130 @@ void TCheckTree::SortList(TNodeList& list, const QCollator& collator) {
         std::stable_sort(order.begin(), order.end(), [&sortKeys](std::size_t a, std::size_t b) {
             return sortKeys[a].compare(sortKeys[b]) < 0;
         });
+        if (owner && !std::is_sorted(order.begin(), order.end()))
+            owner->DropMemos();
         TNodeVector sorted;
         sorted.reserve(nodes.size());
         for (const std::size_t from : order)
-            sorted.push_back(std::move(nodes[from]));
+            sorted.push_back(nodes[from]);
         list.Assign(std::move(sorted));
         if (list.KeyIndex)
             list.KeyIndex->Reordered(list);
     }
+    if (!below)
+        return;
     for (TCheckTreeNode* node = list.Front(); node; node = list.After(node))
-        SortList(node->children_, collator);
+        SortList(node, node->children_, collator, true);
+}
+
+void TCheckTree::NoteUnsorted(TCheckTreeNode* node) {
+    if (!sortedFor_ || node->unsorted_ || !node->inTree_)
+        return;
+    // Past a share of the tree, sorting everything costs less than placing each.
+    if (unsorted_.size() >= std::max<std::size_t>(64, static_cast<std::size_t>(count_) / 4)) {
+        ForgetUnsorted();
+        sortedFor_.reset();
+        return;
+    }
+    node->unsorted_ = true;
+    unsorted_.push_back(node);
+}
+
+void TCheckTree::ForgetUnsorted() {
+    for (TCheckTreeNode* node : unsorted_)
+        node->unsorted_ = false;
+    unsorted_.clear();
+}
+
+void TCheckTree::SortNoted(const QCollator& collator) {
+    std::vector<TNoted> noted;
+    noted.reserve(unsorted_.size());
+    for (TCheckTreeNode* node : unsorted_)
+        noted.push_back({node, node->Row()});
+    ForgetUnsorted();
+    // By list, each in the list's order.
+    std::sort(noted.begin(), noted.end(), [](const TNoted& a, const TNoted& b) {
+        return a.Node->parent_ != b.Node->parent_ ? std::less<>()(a.Node->parent_, b.Node->parent_)
+                                                  : a.Row < b.Row;
+    });
+    for (auto first = noted.begin(); first != noted.end();) {
+        TCheckTreeNode* owner = first->Node->parent_;
+        const auto last = std::find_if(
+            first, noted.end(), [owner](const TNoted& n) { return n.Node->parent_ != owner; });
+        PlaceNoted(owner, ListOf(owner), {first, last}, collator);
+        first = last;
+    }
+}
+
+void TCheckTree::PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
+                            const QCollator& collator) {
+    if (noted.size() * 4 >= static_cast<std::size_t>(list.Size())) {
+        SortList(owner, list, collator, false);
+        return;
+    }
+    struct TPlaced {
+        TCheckTreeNode* Node;
+        int Row;
+        // The nodes of the list that are not placed and stand before it.
+        int Before;
+        QCollatorSortKey Key;
+    };
+    std::vector<TPlaced> placed;
+    placed.reserve(noted.size());
+    for (std::size_t i = 0; i < noted.size(); ++i)
+        placed.push_back({noted[i].Node, noted[i].Row, noted[i].Row - static_cast<int>(i),
+                          collator.sortKey(noted[i].Node->text_)});
+    // From the last, so that the rows of the others hold.
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (list.KeyIndex)
+            list.KeyIndex->AboutToRemove(list, it->Row);
+        list.Take(it->Row);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TPlaced& a, const TPlaced& b) { return a.Key.compare(b.Key) < 0; });
+    // The rest of the list is in order: each node goes after those that sort before it, and
+    // among those of equal text where it stood among them, as a stable sort of the whole puts it.
+    // The first row from `from` on whose node isAfter says is after, as are all that follow it;
+    // searched outwards from `from` first, since the places come in order.
+    const auto firstRow = [&list](int from, auto isAfter) {
+        const int size = list.Size();
+        int end = from;
+        for (int step = 1; end < size && !isAfter(list.At(end)); step *= 2) {
+            from = end + 1;
+            end = std::min(size, from + step);
+        }
+        for (int count = end - from; count > 0;) {
+            const int step = count / 2;
+            if (!isAfter(list.At(from + step))) {
+                from += step + 1;
+                count -= step + 1;
+            } else {
+                count = step;
+            }
+        }
+        return from;
+    };
+    std::vector<int> rows;
+    rows.reserve(placed.size());
+    int equal = 0;
+    for (const TPlaced& p : placed) {
+        const QString& text = p.Node->text_;
+        equal = firstRow(equal, [&](const TCheckTreeNode* node) {
+            return collator.compare(node->text_, text) >= 0;
+        });
+        const int after = firstRow(equal, [&](const TCheckTreeNode* node) {
+            return collator.compare(node->text_, text) > 0;
+        });
+        rows.push_back(std::clamp(p.Before, equal, after));
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const int row = rows[i] + static_cast<int>(i);
+        list.Insert(row, placed[i].Node);
+        if (list.KeyIndex)
+            list.KeyIndex->Inserted(list, row);
+        moved = moved || row != placed[i].Row;
+    }
+    if (moved && owner)
+        owner->DropMemos();
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "ObjectPool.h"
+
+#include <QByteArray>
 #include <QFlags>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,7 +22,8 @@ class TCheckTreeNode;
 template <typename TNode, typename TList>
 class TChildKeyIndex;
 
-using TNodeVector = std::vector<std::unique_ptr<TCheckTreeNode>>;
+// Nodes of a list; their tree's pool owns them.
+using TNodeVector = std::vector<TCheckTreeNode*>;
 
 // A run of neighbouring nodes of one list.
 struct TNodeChunk {
@@ -25,7 +32,7 @@ struct TNodeChunk {
     int Ordinal = 0;
 };
 
-// The children of one node, or the top level of a tree, in their order, owning them. A long
+// The children of one node, or the top level of a tree, in their order. A long
 // list lies in chunks of bounded size, counted by a Fenwick tree, so that an insert or a removal
 // at any row, finding the node at a row and the row of a node take logarithmic time; walking
 // from a node to the next takes constant time. A short list is its first chunk alone.
@@ -45,8 +52,8 @@ public:
     TCheckTreeNode* After(const TCheckTreeNode* node) const;
     int RowOf(const TCheckTreeNode* node) const;
 
-    void Insert(int row, std::unique_ptr<TCheckTreeNode> node);
-    std::unique_ptr<TCheckTreeNode> Take(int row);
+    void Insert(int row, TCheckTreeNode* node);
+    TCheckTreeNode* Take(int row);
     // Every node, in order; the list is then empty.
     TNodeVector TakeAll();
     // An empty list takes these nodes, in this order.
@@ -80,8 +87,8 @@ private:
     int size_ = 0;
 };
 
-// One node of a check-box tree. Nodes are created and owned by their tree (through their
-// parent) and keep their address while they live.
+// One node of a check-box tree. Nodes are created and owned by their tree, in its pool, and
+// keep their address while they live.
 //
 // A node taken out of the tree while one of the tree's events runs stays allocated, out of the
 // tree, until the next Delete or Clear made outside the tree's events, or until the tree goes;
@@ -128,6 +135,14 @@ public:
     // nearest ancestor that has one.
     TCheckTreeNode* NextNode() const;
 
+    // A text that a reader derived from this node and its subtree (a client's part of the
+    // handheld file), kept with the node until the Text, keys or Checked of the node or of a node
+    // below it change, or its children or theirs are added, removed or reordered; none then.
+    const QByteArray* Memo() const { return memo_.get(); }
+    void SetMemo(QByteArray memo) const {
+        memo_ = std::make_unique<const QByteArray>(std::move(memo));
+    }
+
 private:
     friend class TCheckTree;
     friend class TNodeList;
@@ -138,6 +153,8 @@ private:
     void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
+    // This node's memo and those of its ancestors: their subtrees changed.
+    void DropMemos();
 
     TCheckTree& tree_;
     TCheckTreeNode* parent_;
@@ -147,6 +164,7 @@ private:
     QString key2_;
     // Where the node lies in its list.
     TNodeChunk* chunk_ = nullptr;
+    mutable std::unique_ptr<const QByteArray> memo_;
     // The node's place in its chunk when it was last known.
     mutable int slot_ = 0;
     int level_;
@@ -155,6 +173,8 @@ private:
     bool grayed_ = false;
     bool expanded_ = false;
     bool inTree_;
+    // Listed among the tree's nodes that may stand out of text order.
+    bool unsorted_ = false;
 };
 
 enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };
@@ -240,7 +260,8 @@ public:
     bool Updating() const { return updateDepth_ > 0; }
 
     // Sorts the top level and the children of every node by Text, in the order of the current
-    // locale; nodes of equal text keep their order.
+    // locale; nodes of equal text keep their order. After a sort in the same locale only the
+    // nodes added or given a new text since are placed, unless they are many.
     void AlphaSort();
 
     TCheckTreeNode* Selected() const { return selected_; }
@@ -269,6 +290,8 @@ private:
     TCheckTreeNode* InsertNode(TCheckTreeNode* parent, TNodeList& list, int position, int level,
                                const QString& text, bool inTree);
     void Discard(TNodeVector nodes);
+    // Gives the node and its subtree back to the pool.
+    void Free(TCheckTreeNode* node);
     // Every change, of the program or of the user, runs within one; the outermost ends with
     // ChangesEnded when anything was reported meanwhile, unless a bracket is still open.
     [[nodiscard]] auto ChangeScope() {
@@ -286,11 +309,36 @@ private:
     void ReportChanged(TCheckTreeNode* node, TNodeChange what);
     void ReportExpandedChanged(TCheckTreeNode* node);
     void Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckTreeNode* node);
-    static void SortList(TNodeList& list, const QCollator& collator);
+    // A node of the tree and its row.
+    struct TNoted {
+        TCheckTreeNode* Node;
+        int Row;
+    };
+    // Sorts the children of owner (none: the top level), and with below the lists under them.
+    static void SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator,
+                         bool below);
+    // After the node was added to the tree or its text changed.
+    void NoteUnsorted(TCheckTreeNode* node);
+    void ForgetUnsorted();
+    // Puts each node noted since the last sort where a sort of its list puts it.
+    void SortNoted(const QCollator& collator);
+    // Takes the noted nodes, in their order, out of the list, which is otherwise in order, and
+    // puts them back in it.
+    static void PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
+                           const QCollator& collator);
 
+    // Declared before the lists, so that it goes after them: the nodes go last, slab by slab,
+    // without a walk of the tree and without a report.
+    TObjectPool<TCheckTreeNode> pool_;
     TNodeList top_;
     // Nodes taken out while an event ran, kept until no caller can hold them any more.
     TNodeList removed_;
+    // The collation that the last sort ordered the tree by; the tree is in its order but for
+    // the nodes in unsorted_. None: the next sort orders every list.
+    std::optional<QLocale> sortedFor_;
+    std::vector<TCheckTreeNode*> unsorted_;
+    // Nodes of unsorted_ that the removal running took out of the tree.
+    int unsortedTakenOut_ = 0;
     TCheckTreeObserver* observer_ = nullptr;
     TCheckTreeNode* selected_ = nullptr;
     TCheckTreeNode* topItem_ = nullptr;

@@ -668,6 +668,90 @@ TEST_F(XmlModuleTest, LoadingReadsOneSnapshotOfTheFirm) {
     firm.Db.AddClient({.ClientID = QStringLiteral("LATER"), .Engagement = QStringLiteral("E1")});
 }
 
+// A save keeps each client's text with the client for the next save: what a save writes after
+// a change is what trees built with that change from the start write.
+TEST_F(XmlModuleTest, ASaveAfterAChangeWritesWhatTheChangedTreesHold) {
+    const auto build = [this](TCheckTree& v, TCheckTree& c) {
+        TCheckTreeNode* acme = AddValidationClient(
+            **module, v, QStringLiteral("Acme"), QStringLiteral("C1"), QStringLiteral("E1"), false);
+        Child(acme, QStringLiteral("P1"))->SetChecked(true);
+        Child(Child(acme, QStringLiteral("P1")), QStringLiteral("T2"))->SetChecked(true);
+        // Out of the order of a sort.
+        TCheckTreeNode* late = v.AddChild(acme, QStringLiteral("Aardvark"));
+        late->SetKey1(QStringLiteral("P0"));
+        late->SetChecked(true);
+        AddValidationClient(**module, v, QStringLiteral("Baker"), QStringLiteral("C2"),
+                            QStringLiteral("E1"), false);
+        TCheckTreeNode* acmeContacts = AddContactClient(
+            **module, c, QStringLiteral("Acme"), QStringLiteral("C1"), QStringLiteral("E1"), false);
+        Child(acmeContacts, QStringLiteral("11"))->SetChecked(true);
+    };
+    const auto acme = [](TCheckTree& v) {
+        return NodeAt(v, {0, 0});
+    };
+    const struct {
+        const char* name;
+        std::function<void(TCheckTree& v, TCheckTree& c)> change;
+    } changes[] = {
+        {"a task checked",
+         [&](TCheckTree& v, TCheckTree&) {
+             Child(Child(acme(v), QStringLiteral("P1")), QStringLiteral("T1"))->SetChecked(true);
+         }},
+        {"a project unchecked",
+         [&](TCheckTree& v, TCheckTree&) {
+             Child(acme(v), QStringLiteral("P1"))->SetChecked(false);
+         }},
+        {"a task's key",
+         [&](TCheckTree& v, TCheckTree&) {
+             Child(Child(acme(v), QStringLiteral("P1")), QStringLiteral("T2"))
+                 ->SetKey1(QStringLiteral("T9"));
+         }},
+        {"a client's key",
+         [&](TCheckTree& v, TCheckTree&) {
+             acme(v)->SetKey2(QStringLiteral("E7"));
+         }},
+        {"a project added",
+         [&](TCheckTree& v, TCheckTree&) {
+             TCheckTreeNode* added = v.AddChild(acme(v), QStringLiteral("Review"));
+             added->SetKey1(QStringLiteral("P5"));
+             added->SetChecked(true);
+         }},
+        {"a project removed",
+         [&](TCheckTree& v, TCheckTree&) {
+             v.Delete(Child(acme(v), QStringLiteral("P1")));
+         }},
+        {"the projects sorted",
+         [](TCheckTree& v, TCheckTree&) {
+             v.AlphaSort();
+         }},
+        {"a contact entry checked",
+         [](TCheckTree&, TCheckTree& c) {
+             Child(NodeAt(c, {3}), QStringLiteral("12"))->SetChecked(true);
+         }},
+        {"a contact entry's type",
+         [](TCheckTree&, TCheckTree& c) {
+             Child(NodeAt(c, {3}), QStringLiteral("11"))->SetKey2(QStringLiteral("2"));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        TCheckTree savedValidation, savedContacts;
+        build(savedValidation, savedContacts);
+        xml->SaveSelection(firm.Folder(), savedValidation, savedContacts, options);
+        const QByteArray before = SavedText();
+        change(savedValidation, savedContacts);
+        xml->SaveSelection(firm.Folder(), savedValidation, savedContacts, options);
+        const QByteArray after = SavedText();
+
+        TCheckTree changedValidation, changedContacts;
+        build(changedValidation, changedContacts);
+        change(changedValidation, changedContacts);
+        xml->SaveSelection(firm.Folder(), changedValidation, changedContacts, options);
+        EXPECT_EQ(QString::fromUtf8(after), QString::fromUtf8(SavedText()));
+        EXPECT_NE(after, before);
+    }
+}
+
 namespace {
 
 // What a strict XML 1.0 reader (Python's expat) reads from a text: its elements in order, each

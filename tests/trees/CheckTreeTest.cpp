@@ -1,5 +1,6 @@
 #include "CheckTree.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <QStringList>
 
@@ -664,6 +665,87 @@ TEST_F(CheckTreeSort, NodesOfEqualTextKeepTheirOrder) {
     EXPECT_EQ(keys, (QStringList{QString(), u"3"_qs, u"1"_qs, u"2"_qs}));
 }
 
+// Between sorts nodes come, go and change their text, in long lists and short: each sort leaves
+// every list as a stable sort of it by the current locale's collation would, also when the
+// locale changed between sorts.
+TEST_F(CheckTreeSort, EverySortLeavesWhatAStableSortOfEachListLeaves) {
+    std::mt19937 random(11);
+    const auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    // Equal texts, texts equal but for case and accents, and one that Swedish sorts after "z".
+    const QString texts[] = {u"apple"_qs, u"Apple"_qs,         u"\u00e4pple"_qs, u"banana"_qs,
+                             u"ete"_qs,   u"\u00e9t\u00e9"_qs, u"zebra"_qs,      u"f"_qs};
+    const auto text = [&] {
+        return texts[below(std::size(texts))];
+    };
+    TCheckTree tree;
+    std::vector<TCheckTreeNode*> nodes;
+    const auto add = [&](TCheckTreeNode* parent) {
+        nodes.push_back(tree.AddChild(parent, text()));
+        return nodes.back();
+    };
+    for (int i = 0; i < 300; ++i) {
+        TCheckTreeNode* node = add(nullptr);
+        for (std::size_t child = below(4); child > 0; --child)
+            add(node);
+    }
+    // The order of every list, and of the lists below it.
+    std::function<void(const TCheckTreeNode* first,
+                       std::vector<std::vector<const TCheckTreeNode*>>&)>
+        lists = [&](const TCheckTreeNode* first, auto& all) {
+            all.emplace_back();
+            for (const TCheckTreeNode* node = first; node; node = node->NextSibling())
+                all.back().push_back(node);
+            for (const TCheckTreeNode* node = first; node; node = node->NextSibling())
+                if (node->HasChildren())
+                    lists(node->FirstChild(), all);
+        };
+    for (int round = 0; round < 40; ++round) {
+        if (round == 20)
+            QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        for (std::size_t change = below(12); change > 0 && !nodes.empty(); --change) {
+            TCheckTreeNode* node = nodes[below(nodes.size())];
+            switch (below(4)) {
+            case 0:
+                add(below(2) ? node : nullptr);
+                break;
+            case 1:
+                nodes.push_back(tree.InsertBefore(node, text()));
+                break;
+            case 2:
+                node->SetText(text());
+                break;
+            default:
+                std::erase_if(nodes, [&](const TCheckTreeNode* n) {
+                    for (const TCheckTreeNode* up = n; up; up = up->Parent())
+                        if (up == node)
+                            return true;
+                    return false;
+                });
+                tree.Delete(node);
+            }
+        }
+        std::vector<std::vector<const TCheckTreeNode*>> expected;
+        lists(tree.FirstNode(), expected);
+        tree.AlphaSort();
+        const QCollator collator;
+        for (auto& list : expected)
+            std::stable_sort(list.begin(), list.end(),
+                             [&](const TCheckTreeNode* a, const TCheckTreeNode* b) {
+                                 return collator.compare(a->Text(), b->Text()) < 0;
+                             });
+        for (const auto& list : expected) {
+            std::vector<const TCheckTreeNode*> actual;
+            const TCheckTreeNode* parent = list.front()->Parent();
+            for (const TCheckTreeNode* node = parent ? parent->FirstChild() : tree.FirstNode();
+                 node; node = node->NextSibling())
+                actual.push_back(node);
+            ASSERT_EQ(actual, list) << "round " << round;
+        }
+    }
+}
+
 // Handlers that take nodes out of the tree while an event runs: the code up the stack still
 // holds those nodes, so they must stay valid (AddressSanitizer watches this).
 TEST(CheckTreeRemovalInEvents, HandlerDeletesTheToggledNode) {
@@ -768,5 +850,60 @@ TEST(CheckTreeRemovalInEvents, RemovedNodeCannotBeSelected) {
     EXPECT_EQ(tree.Selected(), nullptr);
     EXPECT_EQ(tree.TopItem(), nullptr);
 }
+
+#ifdef PDASELECT_POOL_POISONS
+qsizetype TextSize(const TCheckTreeNode* node) {
+    return node->Text().size();
+}
+
+// A tree makes the room of its removed nodes again, but AddressSanitizer still reports a use of
+// a node once it is freed; a node removed during an event lives on until the next removal
+// outside one.
+TEST(CheckTreeRemovalDeathTest, AUseOfAFreedNodeIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        std::function<TCheckTreeNode*(TCheckTree& tree)> remove;
+    } removals[] = {
+        {"deleted",
+         [](TCheckTree& tree) {
+             TCheckTreeNode* node = tree.AddTopNode(u"a"_qs);
+             tree.Delete(node);
+             return node;
+         }},
+        {"below a deleted node",
+         [](TCheckTree& tree) {
+             TCheckTreeNode* parent = tree.AddTopNode(u"a"_qs);
+             TCheckTreeNode* child = tree.AddChild(parent, u"b"_qs);
+             tree.Delete(parent);
+             return child;
+         }},
+        {"cleared",
+         [](TCheckTree& tree) {
+             TCheckTreeNode* node = tree.AddChild(tree.AddTopNode(u"a"_qs), u"b"_qs);
+             tree.Clear();
+             return node;
+         }},
+        {"deleted in an event, then freed by the next delete",
+         [](TCheckTree& tree) {
+             TCheckTreeNode* node = tree.AddTopNode(u"a"_qs);
+             tree.OnToggleCheckbox = [&tree](TCheckTreeNode* toggled) {
+                 tree.Delete(toggled);
+             };
+             node->SetChecked(true);
+             tree.OnToggleCheckbox = nullptr;
+             EXPECT_EQ(node->Text(), u"a"_qs);
+             tree.Delete(tree.AddTopNode(u"other"_qs));
+             return node;
+         }},
+    };
+    for (const auto& [name, remove] : removals) {
+        SCOPED_TRACE(name);
+        TCheckTree tree;
+        TCheckTreeNode* freed = remove(tree);
+        EXPECT_DEATH(TextSize(freed), "AddressSanitizer: use-after-poison");
+    }
+}
+#endif
 
 } // namespace
