@@ -90,6 +90,8 @@ void DialogClose(benchmark::State& state) {
         auto dialog = OpenShown(stored, shown);
         nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
         state.ResumeTiming();
+        // The call holds the reaper until its own teardown is done.
+        const TReaper::THold hold(Reaper());
         dialog->close();
         QCoreApplication::processEvents();
         dialog.reset();

@@ -28,7 +28,7 @@ void TReaper::Wait() {
 void TReaper::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+        changed_.wait(lock, [this] { return (!queue_.empty() && holds_ == 0) || stopping_; });
         if (queue_.empty())
             return;
         std::unique_ptr<TGarbage> garbage = std::move(queue_.front());
@@ -40,6 +40,19 @@ void TReaper::Run() {
         busy_ = false;
         changed_.notify_all();
     }
+}
+
+TReaper::THold::THold(TReaper& reaper) : reaper_(reaper) {
+    const std::scoped_lock lock(reaper_.mutex_);
+    ++reaper_.holds_;
+}
+
+TReaper::THold::~THold() {
+    {
+        const std::scoped_lock lock(reaper_.mutex_);
+        --reaper_.holds_;
+    }
+    reaper_.changed_.notify_all();
 }
 
 TReaper& Reaper() {

@@ -25,8 +25,21 @@ public:
         if (object)
             Enqueue(std::make_unique<THeld<T>>(std::move(object)));
     }
-    // Returns once everything handed over so far is freed.
+    // Returns once everything handed over so far is freed; not while the caller holds the reaper.
     void Wait();
+
+    // While a hold lives the worker frees nothing: what a teardown hands over waits until the
+    // teardown is done, so that the two do not contend for the allocator's locks.
+    class THold {
+    public:
+        explicit THold(TReaper& reaper);
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TReaper& reaper_;
+    };
 
 private:
     struct TGarbage {
@@ -46,6 +59,7 @@ private:
     std::deque<std::unique_ptr<TGarbage>> queue_;
     // The worker is freeing one it took from the queue.
     bool busy_ = false;
+    int holds_ = 0;
     bool stopping_ = false;
     // Started with the first object handed over; declared last, so that it is joined before the
     // members it uses go.

@@ -114,6 +114,8 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         if (corvaModule)
             corvaModule->Preferences->SavePreferences();
     });
+    // What the teardown hands to the reaper is freed once the teardown is done, not beside it.
+    const TReaper::THold teardown(Reaper());
     Reporting([&] { selection.Free(); });
     Reporting([&] { corvaModule.Free(); });
     Reporting([&] { xmlModule.Reap(); });

@@ -55,6 +55,17 @@ TEST(Reaper, WaitsForNothingWhenNothingWasHandedOver) {
     reaper.Wait();
 }
 
+TEST(Reaper, WhatIsHandedOverDuringAHoldIsFreedOnceTheHoldEnds) {
+    TFreed freed;
+    TReaper reaper;
+    {
+        const TReaper::THold hold(reaper);
+        reaper.Free(std::make_unique<TCounted>(freed));
+    }
+    reaper.Wait();
+    EXPECT_EQ(freed.Count, 1);
+}
+
 TEST(Reaper, GoingAwayFreesEverythingStillQueuedOnItsThread) {
     TFreed freed;
     {
