@@ -1,6 +1,7 @@
 // Opening the selection dialog on a stored selection, as the call opens it, beside its floor:
 // loading the same file into bare trees. And closing it with both trees full.
 #include "BenchSelection.h"
+#include "Reaper.h"
 #include "StallMeter.h"
 #include "formSelection.h"
 
@@ -83,10 +84,14 @@ void DialogClose(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // As a call does, the next one begins once what the last one left is freed.
+        Reaper().Wait();
         double shown = 0;
         auto dialog = OpenShown(stored, shown);
         nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
         state.ResumeTiming();
+        // The call holds the reaper until its own teardown is done.
+        const TReaper::THold hold(Reaper());
         dialog->close();
         QCoreApplication::processEvents();
         dialog.reset();

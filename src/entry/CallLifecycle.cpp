@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "HandlerGuard.h"
+#include "Reaper.h"
 #include "Settings.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
@@ -35,6 +36,12 @@ public:
             return;
         object_.reset();
         reference_ = nullptr;
+    }
+    // As Free, but the object goes on the reaper's thread: for one that holds nothing of the
+    // call's other objects.
+    void Reap() {
+        reference_ = nullptr;
+        Reaper().Free(std::move(object_));
     }
     T* operator->() const { return object_.get(); }
     explicit operator bool() const { return object_ != nullptr; }
@@ -74,6 +81,8 @@ QString ConnectionPathFor(const QString& dataPath) {
 }
 
 void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
+    // What the last call left to free is freed before this one begins.
+    Reaper().Wait();
     const QString connectionPath = ConnectionPathFor(arguments.DataPath);
     TCallObject<TXmlModule> xmlModule(XmlModule);
     TCallObject<TCorvaModule> corvaModule(CorvaModule);
@@ -105,7 +114,9 @@ void RunHandheldDataSelection(const THostArguments& arguments) noexcept {
         if (corvaModule)
             corvaModule->Preferences->SavePreferences();
     });
+    // What the teardown hands to the reaper is freed once the teardown is done, not beside it.
+    const TReaper::THold teardown(Reaper());
     Reporting([&] { selection.Free(); });
     Reporting([&] { corvaModule.Free(); });
-    Reporting([&] { xmlModule.Free(); });
+    Reporting([&] { xmlModule.Reap(); });
 }

@@ -1,6 +1,7 @@
 #include "fcTreeView.h"
 
 #include "CheckTreeModel.h"
+#include "Reaper.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -55,7 +56,14 @@ TfcTreeView::TfcTreeView(QWidget* parent)
             [](const QModelIndex& index) { TCheckTreeModel::NodeOf(index)->SetExpanded(false); });
 }
 
-TfcTreeView::~TfcTreeView() = default;
+TfcTreeView::~TfcTreeView() {
+    // Without its model and its events nothing reaches the tree any more: its nodes are freed on
+    // the reaper's thread, and closing does not wait for them.
+    model_.reset();
+    tree_->OnToggleCheckbox = nullptr;
+    tree_->OnChange = nullptr;
+    Reaper().Free(std::move(tree_));
+}
 
 TCheckTree& TfcTreeView::Tree() {
     return *tree_;
