@@ -4,10 +4,12 @@
 #include "ModuleFixture.h"
 #include "dmXml.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 // Both trees of a selection of every client of a bench firm, about half of the entries checked,
@@ -38,3 +40,18 @@ struct TBenchSelection {
 // freed outside the timing. Returns the number of nodes loaded.
 int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXmlModule& xml,
                               const QString& folder);
+
+// One T per size for the whole run, made at its first use: a large one takes longer to make than
+// to measure, and repetitions that each made their own ran far apart in time, beside a machine
+// whose speed changes by up to half for seconds at a time. They go while the application still
+// exists, since their connections need it.
+template <typename T>
+T& MadeOncePerSize(int clients) {
+    static std::map<int, std::unique_ptr<T>> made;
+    if (made.empty())
+        qAddPostRoutine([] { made.clear(); });
+    std::unique_ptr<T>& one = made[clients];
+    if (!one)
+        one = std::make_unique<T>(clients);
+    return *one;
+}

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace {
@@ -25,15 +24,6 @@ struct TStoredSelection {
     TBenchSelection Selection;
     std::unique_ptr<TXmlModule> Xml;
 };
-
-// Made once per size and process: a large one takes longer to make than to open.
-TStoredSelection& StoredSelection(int clients) {
-    static std::map<int, std::unique_ptr<TStoredSelection>> stored;
-    std::unique_ptr<TStoredSelection>& selection = stored[clients];
-    if (!selection)
-        selection = std::make_unique<TStoredSelection>(clients);
-    return *selection;
-}
 
 double MsSince(const QElapsedTimer& clock) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -52,7 +42,7 @@ std::unique_ptr<TfrmSelection> OpenShown(TStoredSelection& stored, double& shown
 }
 
 void DialogOpen(benchmark::State& state) {
-    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
+    TStoredSelection& stored = MadeOncePerSize<TStoredSelection>(static_cast<int>(state.range(0)));
     int nodes = 0;
     double shownMs = 0;
     double maxStallMs = 0;
@@ -73,14 +63,14 @@ void DialogOpen(benchmark::State& state) {
 }
 
 void DialogOpenFloor(benchmark::State& state) {
-    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
+    TStoredSelection& stored = MadeOncePerSize<TStoredSelection>(static_cast<int>(state.range(0)));
     LoadSelectionIntoNewTrees(state, *stored.Selection.Module, *stored.Xml,
                               stored.Selection.Folder());
 }
 
 // Closing the opened dialog unchanged until it is gone, as the call ends it.
 void DialogClose(benchmark::State& state) {
-    TStoredSelection& stored = StoredSelection(static_cast<int>(state.range(0)));
+    TStoredSelection& stored = MadeOncePerSize<TStoredSelection>(static_cast<int>(state.range(0)));
     int nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -11,7 +11,6 @@
 #include "PugiText.h"
 #include "dmXml.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -104,28 +102,8 @@ void SaveSelectionFloor(benchmark::State& state) {
     }
 }
 
-// The selection that LoadSelection and its floor share at a size, built once for the whole run.
-// The machine's speed changes by up to half for seconds at a time, with what else it runs: a
-// repetition that built its own selection took seconds beside a timed part of less than one, so
-// that the repetitions of the two, interleaved, were far apart in time and their ratio swung.
-std::map<int, std::unique_ptr<TBenchSelection>>& SharedSelections() {
-    static std::map<int, std::unique_ptr<TBenchSelection>> selections;
-    return selections;
-}
-
-TBenchSelection& SharedSelection(int clients) {
-    std::map<int, std::unique_ptr<TBenchSelection>>& selections = SharedSelections();
-    // Their connections go while the application still exists.
-    if (selections.empty())
-        qAddPostRoutine([] { SharedSelections().clear(); });
-    std::unique_ptr<TBenchSelection>& selection = selections[clients];
-    if (!selection)
-        selection = std::make_unique<TBenchSelection>(clients);
-    return *selection;
-}
-
 void LoadSelection(benchmark::State& state) {
-    TBenchSelection& selection = SharedSelection(static_cast<int>(state.range(0)));
+    TBenchSelection& selection = MadeOncePerSize<TBenchSelection>(static_cast<int>(state.range(0)));
     const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     selection.Save(*xml);
     state.counters["nodes"] =
@@ -164,7 +142,7 @@ void LoadSelection(benchmark::State& state) {
 // Per saved client: its row by key with its projects and tasks, then its row by key again with
 // its contacts.
 void LoadSelectionFloor(benchmark::State& state) {
-    TBenchSelection& selection = SharedSelection(static_cast<int>(state.range(0)));
+    TBenchSelection& selection = MadeOncePerSize<TBenchSelection>(static_cast<int>(state.range(0)));
     QList<std::pair<QString, QString>> keys;
     for (TCheckTreeNode* client = selection.Validation.FirstNode()->FirstChild(); client;
          client = client->NextSibling())
