@@ -38,11 +38,36 @@ QModelIndex TCheckTreeModel::IndexOf(TCheckTreeNode* node) const {
     return node && !withheld_ ? createIndex(node->Row(), 0, node) : QModelIndex();
 }
 
+QModelIndex TCheckTreeModel::IndexOf(TCheckTreeNode* node, int row) const {
+    return node && !withheld_ ? createIndex(row, 0, node) : QModelIndex();
+}
+
 QModelIndex TCheckTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (withheld_ || !hasIndex(row, column, parent))
+    if (withheld_ || row < 0 || column != 0 || parent.column() > 0)
         return {};
     TCheckTreeNode* parentNode = NodeOf(parent);
-    return createIndex(row, column, parentNode ? parentNode->Child(row) : tree_.TopNode(row));
+    if (row >= (parentNode ? parentNode->ChildCount() : tree_.TopCount()))
+        return {};
+    return createIndex(row, column, ChildAt(parentNode, row));
+}
+
+TCheckTreeNode* TCheckTreeModel::ChildAt(TCheckTreeNode* parent, int row) const {
+    // A view lays its rows out one after the other: the next row is the last one's sibling.
+    TCheckTreeNode* child = nullptr;
+    if (lastChild_ && lastParent_ == parent && row == lastRow_ + 1)
+        child = lastChild_->NextSibling();
+    else if (lastChild_ && lastParent_ == parent && row == lastRow_)
+        child = lastChild_;
+    else
+        child = parent ? parent->Child(row) : tree_.TopNode(row);
+    lastParent_ = parent;
+    lastRow_ = row;
+    lastChild_ = child;
+    return child;
+}
+
+void TCheckTreeModel::ForgetLastChild() {
+    lastChild_ = nullptr;
 }
 
 QModelIndex TCheckTreeModel::parent(const QModelIndex& child) const {
@@ -109,22 +134,32 @@ Qt::ItemFlags TCheckTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node->ShowCheckbox())
         flags |= Qt::ItemIsUserCheckable;
+    // A view then neither asks a leaf for children nor looks it up among the expanded rows.
+    if (!node->HasChildren())
+        flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 
 void TCheckTreeModel::NodeAboutToBeInserted(TCheckTreeNode* parent, int row) {
     const auto follow = Follow();
+    ForgetLastChild();
     SendChanges();
     beginInsertRows(IndexOf(parent), row, row);
 }
 
-void TCheckTreeModel::NodeInserted(TCheckTreeNode*) {
+void TCheckTreeModel::NodeInserted(TCheckTreeNode* node) {
     const auto follow = Follow();
     endInsertRows();
+    // A view keeps no expansion for a row without children: an open node shows open once it has
+    // some.
+    TCheckTreeNode* parent = node->Parent();
+    if (parent && parent->ChildCount() == 1 && parent->Expanded())
+        Q_EMIT TreeExpandedChanged(IndexOf(parent));
 }
 
 void TCheckTreeModel::NodeAboutToBeRemoved(TCheckTreeNode* node) {
     const auto follow = Follow();
+    ForgetLastChild();
     SendChanges();
     const int row = node->Row();
     beginRemoveRows(IndexOf(node->Parent()), row, row);
@@ -168,6 +203,7 @@ void TCheckTreeModel::TopItemSet(TCheckTreeNode* node) {
 
 void TCheckTreeModel::OrderAboutToChange() {
     const auto follow = Follow();
+    ForgetLastChild();
     SendChanges();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     sortedIndexes_ = persistentIndexList();
@@ -191,6 +227,7 @@ void TCheckTreeModel::ResetBegun() {
     // The reset covers every change gathered so far, and their nodes may go.
     pending_.clear();
     manyPending_ = false;
+    ForgetLastChild();
     beginResetModel();
     withheld_ = true;
     endResetModel();
@@ -198,6 +235,7 @@ void TCheckTreeModel::ResetBegun() {
 
 void TCheckTreeModel::ResetEnded() {
     const auto follow = Follow();
+    ForgetLastChild();
     beginResetModel();
     withheld_ = false;
     endResetModel();

@@ -35,6 +35,8 @@ public:
 
     static TCheckTreeNode* NodeOf(const QModelIndex& index);
     QModelIndex IndexOf(TCheckTreeNode* node) const;
+    // The same for a node known to lie at row among its siblings, without looking that up.
+    QModelIndex IndexOf(TCheckTreeNode* node, int row) const;
     // True while the model passes on a report of the tree: what its views do meanwhile follows
     // the tree and is not to be written back to it.
     bool Following() const { return following_ > 0; }
@@ -90,6 +92,10 @@ private:
         return qScopeGuard([this] { --following_; });
     }
     void SendChanges();
+    // The child at row, found from the one looked up last where it can be.
+    TCheckTreeNode* ChildAt(TCheckTreeNode* parent, int row) const;
+    // Before a change of structure: the child looked up last may move or go.
+    void ForgetLastChild();
 
     TCheckTree& tree_;
     TToolTipLine toolTipLine_;
@@ -100,4 +106,7 @@ private:
     bool dataOnlyLayoutChange_ = false;
     bool withheld_ = false;
     QModelIndexList sortedIndexes_;
+    mutable TCheckTreeNode* lastParent_ = nullptr;
+    mutable int lastRow_ = 0;
+    mutable TCheckTreeNode* lastChild_ = nullptr;
 };

@@ -4,8 +4,10 @@
 #include "Reaper.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <utility>
@@ -38,6 +40,17 @@ TfcTreeView::TfcTreeView(QWidget* parent)
     connect(model_.get(), &TCheckTreeModel::TreeStateChanged, this, &TfcTreeView::ShowState);
     connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
             &TfcTreeView::SaveScrollPosition);
+    // A walk of the tree that serves the event loop learns of a change of its structure.
+    const auto structureChanging = [this] {
+        ++structureGeneration_;
+    };
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, structureChanging);
+    connect(model_.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (!model_->DataOnlyLayoutChange())
+            ++structureGeneration_;
+    });
+    connect(model_.get(), &QAbstractItemModel::rowsAboutToBeInserted, this, structureChanging);
+    connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, structureChanging);
     // A layout change of data alone needs a repaint, not the new layout of every row shown (which
     // costs several times the cascade of 100,000 nodes that it stands for). A layout already due
     // is done first; the one the change asks for is then replaced by a repaint.
@@ -132,20 +145,64 @@ void TfcTreeView::SaveScrollPosition() {
         savedScrollPosition_ = verticalScrollBar()->value();
 }
 
+bool TfcTreeView::ExpandOpenNodes(TCheckTreeNode* parent, QElapsedTimer& sinceServed) {
+    // After a reset no row is expanded in the view, and a row without children keeps no
+    // expansion: only the open nodes with children need the view's expansion.
+    int row = 0;
+    for (TCheckTreeNode* node = parent ? parent->FirstChild() : tree_->FirstNode(); node;
+         node = node->NextSibling(), ++row) {
+        if (!node->HasChildren())
+            continue;
+        if (node->Expanded())
+            expand(model_->IndexOf(node, row));
+        if (!ExpandOpenNodes(node, sinceServed))
+            return false;
+        if (sinceServed.elapsed() >= expansionServiceMs_ && !ServeWhileExpanding(sinceServed))
+            return false;
+    }
+    return true;
+}
+
+bool TfcTreeView::ServeWhileExpanding(QElapsedTimer& sinceServed) {
+    const int generation = structureGeneration_;
+    // The rows are laid out once every open node is expanded: a layout of a tree half expanded
+    // would be done again.
+    const QScopedValueRollback expanding(expanding_, true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceServed.restart();
+    return generation == structureGeneration_;
+}
+
+void TfcTreeView::doItemsLayout() {
+    if (expanding_) {
+        layoutDue_ = true;
+        return;
+    }
+    layoutDue_ = false;
+    QTreeView::doItemsLayout();
+}
+
 void TfcTreeView::ShowState() {
     {
         // The selection comes back where the view stands; it does not scroll to it.
         const bool scrollsToCurrent = hasAutoScroll();
         setAutoScroll(false);
         const auto restore = qScopeGuard([&] { setAutoScroll(scrollsToCurrent); });
-        // After a reset no row is expanded in the view: only the open nodes need a look.
-        const bool afterReset = savedScrollPosition_.has_value();
-        for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
-            if (afterReset && !node->Expanded())
-                continue;
-            const QModelIndex index = model_->IndexOf(node);
-            if (afterReset || isExpanded(index) != node->Expanded())
-                setExpanded(index, node->Expanded());
+        if (savedScrollPosition_) {
+            // The event loop is served between parts of a long expansion; a change of the
+            // tree's structure meanwhile starts it again.
+            QElapsedTimer sinceServed;
+            sinceServed.start();
+            while (!ExpandOpenNodes(nullptr, sinceServed)) {
+            }
+            if (layoutDue_)
+                doItemsLayout();
+        } else {
+            for (TCheckTreeNode* node = tree_->FirstNode(); node; node = node->NextNode()) {
+                const QModelIndex index = model_->IndexOf(node);
+                if (isExpanded(index) != node->Expanded())
+                    setExpanded(index, node->Expanded());
+            }
         }
         ShowSelection(model_->IndexOf(tree_->Selected()));
     }

@@ -2,6 +2,7 @@
 
 #include "CheckTree.h"
 
+#include <QElapsedTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -31,6 +32,11 @@ public:
     void ExpandAll(bool expanded);
     // A second line under a node's text in its tool tip, where the function gives one.
     void SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line);
+    // The longest the expansion of the open nodes after a reset runs before it serves the event
+    // loop; the rows are laid out once it is done.
+    void SetExpansionServiceMs(int ms) { expansionServiceMs_ = ms; }
+
+    void doItemsLayout() override;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -42,9 +48,20 @@ private:
     // Reads the expansion and the selection of every node afresh, keeping the scroll position.
     void ShowState();
     void SaveScrollPosition();
+    // After a reset: expands the open nodes among the children of parent (the top level for
+    // none) and below, serving the event loop when sinceServed has run long. False when the
+    // tree's structure changed meanwhile.
+    bool ExpandOpenNodes(TCheckTreeNode* parent, QElapsedTimer& sinceServed);
+    bool ServeWhileExpanding(QElapsedTimer& sinceServed);
 
     std::unique_ptr<TCheckTree> tree_;
     std::unique_ptr<TCheckTreeModel> model_;
     // The scroll position before a reset, until the view is filled again.
     std::optional<int> savedScrollPosition_;
+    int expansionServiceMs_ = 50;
+    // Counts the changes of structure the model announced.
+    int structureGeneration_ = 0;
+    // While the open nodes are expanded, the layout of the rows waits; layoutDue_ says one did.
+    bool expanding_ = false;
+    bool layoutDue_ = false;
 };

@@ -256,4 +256,51 @@ TEST(CheckTreeModel, ShowsTheBoxAndItsStateOnlyWhereTheNodeShowsIt) {
     }
 }
 
+TEST(CheckTreeModel, OnlyALeafSaysItNeverHasChildren) {
+    TCheckTree tree;
+    TCheckTreeModel model(tree);
+    AddSampleTree(tree, {u"Alpha"_qs});
+    tree.AddTopNode(u"A top node alone"_qs);
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
+        EXPECT_EQ(model.IndexOf(node).flags().testFlag(Qt::ItemNeverHasChildren),
+                  !node->HasChildren())
+            << node->Text().toStdString();
+    }
+}
+
+struct TStructureChangeCase {
+    const char* Name;
+    std::function<void(TCheckTree&, TCheckTreeNode* root)> Change;
+};
+
+TEST(CheckTreeModel, FindsTheNextRowAfterAChangeOfStructureBetweenLookups) {
+    const TStructureChangeCase cases[] = {
+        {"an insert before the row looked up",
+         [](TCheckTree& tree, TCheckTreeNode* root) {
+             tree.InsertBefore(root->Child(0), u"Aaron"_qs);
+         }},
+        {"a sort",
+         [](TCheckTree& tree, TCheckTreeNode*) {
+             tree.AlphaSort();
+         }},
+        {"the removal of the row looked up",
+         [](TCheckTree& tree, TCheckTreeNode* root) {
+             tree.Delete(root->Child(0));
+         }},
+    };
+    for (const TStructureChangeCase& changeCase : cases) {
+        SCOPED_TRACE(changeCase.Name);
+        TCheckTree tree;
+        TCheckTreeModel model(tree);
+        const TSampleTree sample = AddSampleTree(tree, {u"Charlie"_qs, u"Bravo"_qs, u"Alpha"_qs});
+        const QModelIndex root = model.IndexOf(sample.Root);
+        ASSERT_EQ(TCheckTreeModel::NodeOf(model.index(0, 0, root)), sample.Root->Child(0));
+
+        changeCase.Change(tree, sample.Root);
+
+        EXPECT_EQ(TCheckTreeModel::NodeOf(model.index(1, 0, root)), sample.Root->Child(1));
+        EXPECT_EQ(Mismatch(model, tree), QString());
+    }
+}
+
 } // namespace

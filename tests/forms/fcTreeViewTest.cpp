@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,14 @@ TEST_F(TfcTreeViewTest, ExpansionFollowsBothWays) {
     EXPECT_TRUE(sample.Clients[2]->Child(1)->Expanded());
 }
 
+TEST_F(TfcTreeViewTest, AnOpenNodeWithoutChildrenShowsOpenOnceItHasSome) {
+    TCheckTreeNode* client = tree.AddChild(sample.Root, u"Delta"_qs);
+    client->Expand();
+    tree.AddChild(client, u"Delta P1"_qs);
+
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(client)));
+}
+
 TEST_F(TfcTreeViewTest, EachRowsToolTipIsItsFullText) {
     TCheckTreeNode* task = Task();
     task->SetText(u"A task whose text is far too long for the narrow view it is shown in"_qs);
@@ -224,6 +233,36 @@ TEST_F(TfcTreeViewScrollTest, AResetKeepsTheScrollPositionExpansionAndSelection)
     EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[0]->Child(0))));
     EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]->Child(0)));
     EXPECT_EQ(Changed.size(), 1);
+}
+
+TEST_F(TfcTreeViewScrollTest, TheExpansionAfterAResetServesTheEventLoopWithNoRowLaidOut) {
+    view.SetExpansionServiceMs(0);
+    // A tick of the served event loop sees no row laid out yet; its first removes a client,
+    // which the expansion must not walk into.
+    int ticks = 0;
+    int rowsLaidOut = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (view.visualRect(driver.IndexOf(sample.Clients[0]->Child(0))).isValid())
+            ++rowsLaidOut;
+        if (++ticks == 1)
+            tree.Delete(sample.Clients[1]);
+    });
+    ticker.start();
+    {
+        const TTreeUpdate update(tree);
+        tree.AddChild(sample.Root, u"Client 99"_qs);
+        tree.AlphaSort();
+    }
+    ticker.stop();
+
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(rowsLaidOut, 0);
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Root)));
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[0])));
+    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[2])));
+    EXPECT_TRUE(view.visualRect(driver.IndexOf(sample.Clients[2]->Child(0))).isValid());
 }
 
 TEST_F(TfcTreeViewScrollTest, ABracketJumpsOnlyToATopItemThatItSet) {
