@@ -2,6 +2,7 @@
 // its floor: every statement the handler runs, alone in one read transaction, rows read and
 // dropped.
 #include "AutoSelectStatements.h"
+#include "BenchCall.h"
 #include "BenchFirm.h"
 #include "StallMeter.h"
 #include "dmLedgrove.h"
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -21,30 +21,8 @@
 
 namespace {
 
-// A call's modules on a bench firm, with nothing stored for the demo employee, who is on about
-// three quarters of its clients.
-class TAutoSelectCall {
-public:
-    explicit TAutoSelectCall(int clients) : module_(BenchFirmFolder(clients)) {
-        module_->LocalDataPath = local_.path();
-        module_->UserEmpID = QStringLiteral("E001");
-        module_->ProjectCondition = QStringLiteral("1 = 1");
-        module_->TaskCondition = QStringLiteral("1 = 1");
-        module_->GetFirmOptions();
-    }
-
-    TCorvaModule& Module() const { return *module_; }
-    TXmlModule& Xml() { return xml_; }
-
-private:
-    TConnectedModule module_;
-    QTemporaryDir local_;
-    TXmlModule xml_{local_.path(), QStringLiteral("E001"),
-                    QByteArrayLiteral("benchmark-passphrase")};
-};
-
 void AutoSelect(benchmark::State& state) {
-    TAutoSelectCall call(static_cast<int>(state.range(0)));
+    TBenchCall call(static_cast<int>(state.range(0)));
     int nodes = 0;
     double maxStallMs = 0;
     for (auto _ : state) {
@@ -97,7 +75,7 @@ qsizetype ReadAutoSelectRows(TCorvaModule& module, const QString& statement,
 }
 
 void AutoSelectFloor(benchmark::State& state) {
-    TAutoSelectCall call(static_cast<int>(state.range(0)));
+    TBenchCall call(static_cast<int>(state.range(0)));
     TCorvaModule& module = call.Module();
     const QString& empId = module.UserEmpID;
     for (auto _ : state) {

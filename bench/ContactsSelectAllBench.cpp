@@ -1,8 +1,8 @@
 // "Select all" on the Contacts tab, through the selection dialog with its tree shown and the
 // criteria dialog answered OK in its default mode, beside adding all clients to a bare tree.
+#include "BenchCall.h"
 #include "BenchFirm.h"
 #include "Dialogs.h"
-#include "ModuleFixture.h"
 #include "TreeFunctions.h"
 #include "dmXml.h"
 #include "formSelection.h"
@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -18,23 +17,6 @@
 #include <memory>
 
 namespace {
-
-// A call's modules on a bench firm of clients, with nothing stored for the user.
-class TBenchCall {
-public:
-    explicit TBenchCall(int clients) : module_(BenchFirmFolder(clients)) {
-        module_->LocalDataPath = local_.path();
-    }
-
-    TCorvaModule& Module() const { return *module_; }
-    TXmlModule& Xml() { return xml_; }
-
-private:
-    TConnectedModule module_;
-    QTemporaryDir local_;
-    TXmlModule xml_{local_.path(), QStringLiteral("E001"),
-                    QByteArrayLiteral("benchmark-passphrase")};
-};
 
 // Accepts every modal dialog as soon as it is up, for its lifetime; the seam shows them to it.
 class TAcceptDialogs {
