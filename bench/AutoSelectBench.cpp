@@ -4,6 +4,7 @@
 #include "AutoSelectStatements.h"
 #include "BenchCall.h"
 #include "BenchFirm.h"
+#include "Reaper.h"
 #include "StallMeter.h"
 #include "dmLedgrove.h"
 #include "dmXml.h"
@@ -40,6 +41,8 @@ void AutoSelect(benchmark::State& state) {
         state.PauseTiming();
         nodes = dialog->ValidationTree().Count();
         dialog.reset();
+        // The dialog's trees are freed aside; the next call waits for them first, as this does.
+        Reaper().Wait();
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;

@@ -3,6 +3,7 @@
 #include "BenchCall.h"
 #include "BenchFirm.h"
 #include "Dialogs.h"
+#include "Reaper.h"
 #include "TreeFunctions.h"
 #include "dmXml.h"
 #include "formSelection.h"
@@ -57,6 +58,8 @@ void ContactsSelectAll(benchmark::State& state) {
         state.PauseTiming();
         nodes = dialog->ContactsTree().Count();
         dialog.reset();
+        // The dialog's trees are freed aside; the next call waits for them first, as this does.
+        Reaper().Wait();
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;

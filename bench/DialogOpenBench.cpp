@@ -55,6 +55,8 @@ void DialogOpen(benchmark::State& state) {
         nodes = dialog->ValidationTree().Count() + dialog->ContactsTree().Count();
         state.PauseTiming();
         dialog.reset();
+        // The dialog's trees are freed aside; the next call waits for them first, as this does.
+        Reaper().Wait();
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
