@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 TXmlModule* XmlModule = nullptr;
 
@@ -493,10 +495,48 @@ void WriteContact(TXmlTextWriter& writer, unsigned depth, const TCheckTreeNode& 
     entries.End();
 }
 
+// A client's part written on its own, as a memo of the client.
+using TClientWrite = void (*)(TXmlTextWriter&, unsigned, const TCheckTreeNode&);
+
+// Writes the parts of the clients from first on that keep none, on several threads, and keeps each
+// as the client's memo: a call's first save writes every client, and each part depends on the
+// client's subtree alone, which no other thread touches meanwhile. A part that cannot be written
+// keeps no memo; writing the clients in order then meets its error.
+void WriteMissingMemos(const TCheckTreeNode* first, unsigned depth, TClientWrite write) {
+    std::vector<const TCheckTreeNode*> clients;
+    for (const TCheckTreeNode* client = first; client; client = client->NextSibling()) {
+        if (!client->Memo())
+            clients.push_back(client);
+    }
+    // Fewer are written faster than threads start.
+    constexpr std::size_t ClientsPerTask = 128;
+    if (clients.size() < 2 * ClientsPerTask)
+        return;
+    QThreadPool writers;
+    for (std::size_t begin = 0; begin < clients.size(); begin += ClientsPerTask) {
+        const std::size_t end = std::min(clients.size(), begin + ClientsPerTask);
+        writers.start([&clients, begin, end, depth, write] {
+            QByteArray parts;
+            TXmlTextWriter writer(parts);
+            for (std::size_t i = begin; i < end; ++i) {
+                const qsizetype start = writer.Mark();
+                try {
+                    write(writer, depth, *clients[i]);
+                    clients[i]->SetMemo(writer.Since(start));
+                } catch (...) {
+                    // The writing in order meets the same error and reports it.
+                }
+            }
+        });
+    }
+    writers.waitForDone();
+}
+
 } // namespace
 
 void TXmlModule::WriteClients(TXmlTextWriter& writer, unsigned depth,
                               const TCheckTree& validation) {
+    WriteMissingMemos(validation.FirstNode()->FirstChild(), depth + 1, WriteClient);
     writer.Open("clients", depth);
     TChildren clients(writer, "clients", depth);
     for (TCheckTreeNode* client = validation.FirstNode()->FirstChild(); client;
@@ -511,6 +551,7 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
     writer.Open("contacts", depth);
     TChildren clients(writer, "contacts", depth);
     TCheckTreeNode* client = contacts.FirstNode()->NextSibling()->NextSibling()->NextSibling();
+    WriteMissingMemos(client, depth + 1, WriteContact);
     for (; client; client = client->NextSibling()) {
         clients.Next();
         WriteKept(writer, *client, [&] { WriteContact(writer, depth + 1, *client); });

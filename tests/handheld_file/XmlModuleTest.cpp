@@ -876,3 +876,71 @@ TEST_F(XmlModuleTest, AValueThatXmlCannotHoldRefusesTheSaveAndKeepsTheFile) {
         }
     }
 }
+
+namespace {
+
+// Clients enough for their parts to be written on several threads, added to both trees with
+// every other project, task and contact entry checked; a client whose number is `bad` gets a
+// client ID that XML cannot hold.
+void AddManyClients(TCheckTree& validation, TCheckTree& contacts, int from, int to, int bad = -1) {
+    if (validation.Count() == 0)
+        validation.AddTopNode(QStringLiteral("Validation"));
+    while (contacts.TopCount() < 3)
+        contacts.AddTopNode(QStringLiteral("Fixed"));
+    TCheckTreeNode* root = validation.FirstNode();
+    for (int number = from; number < to; ++number) {
+        const QString id =
+            number == bad ? QStringLiteral("C\x01") : QStringLiteral("C%1").arg(number);
+        TCheckTreeNode* client = validation.AddChild(root, id);
+        client->SetKey1(id);
+        client->SetKey2(QStringLiteral("E1"));
+        TCheckTreeNode* contact = contacts.AddTopNode(id);
+        contact->SetKey1(id);
+        contact->SetKey2(QStringLiteral("E1"));
+        for (int row = 0; row < 3; ++row) {
+            TCheckTreeNode* project = validation.AddChild(client, QStringLiteral("P"));
+            project->SetKey1(QStringLiteral("P%1").arg(row));
+            project->SetChecked((number + row) % 2 == 0);
+            for (int taskRow = 0; taskRow < 2; ++taskRow) {
+                TCheckTreeNode* task = validation.AddChild(project, QStringLiteral("T"));
+                task->SetKey1(QStringLiteral("T%1").arg(taskRow));
+                task->SetChecked((number + taskRow) % 2 == 0);
+            }
+            TCheckTreeNode* entry = contacts.AddChild(contact, QStringLiteral("Entry"));
+            entry->SetKey1(QString::number(10 + row));
+            entry->SetKey2(QString::number(row));
+            entry->SetChecked((number + row) % 3 != 0);
+        }
+    }
+}
+
+} // namespace
+
+// A first save writes many clients' parts on several threads; a save after each few clients
+// writes them one by one: both give the same text.
+TEST_F(XmlModuleTest, ManyClientsWrittenAtOnceGiveTheTextOfClientsWrittenFewAtATime) {
+    constexpr int Clients = 2000;
+    AddManyClients(validation, contacts, 0, Clients);
+    Save();
+    const QByteArray atOnce = SavedText();
+    EXPECT_TRUE(atOnce.contains("<client cid=\"C1999\" engagement=\"E1\">"));
+
+    TCheckTree fewValidation;
+    TCheckTree fewContacts;
+    const std::unique_ptr<TXmlModule> few = ModuleOf(QStringLiteral("E001"));
+    for (int from = 0; from < Clients; from += 100) {
+        AddManyClients(fewValidation, fewContacts, from, from + 100);
+        few->SaveSelection(firm.Folder(), fewValidation, fewContacts, options);
+    }
+    EXPECT_EQ(SavedText(), atOnce);
+}
+
+TEST_F(XmlModuleTest, AValueThatXmlCannotHoldAmongManyClientsRefusesTheSave) {
+    Save();
+    const QByteArray before = SavedText();
+    AddManyClients(validation, contacts, 0, 2000, 1500);
+    const QString message = ThrownMessage<Exception>([&] { Save(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The selection cannot be saved")))
+        << message.toStdString();
+    EXPECT_EQ(SavedText(), before);
+}
