@@ -565,8 +565,9 @@ TEST_P(FailingClientName, IsShownOnceAndLeavesTheNameEmpty) {
     EXPECT_EQ(answerer.Texts(), firstRow ? QStringList{NameFailure} : QStringList());
     lookup.show();
     TLookupGrid& grid = GridOf(lookup);
+    // The failing row is among those painted.
     ASSERT_TRUE(
-        grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(c.FailingRow, 2))));
+        grid.viewport()->rect().intersects(grid.visualRect(grid.model()->index(c.FailingRow, 2))));
 
     // Painting shows no box itself: a box shown from within it would be answered inside grab().
     grid.viewport()->grab();
