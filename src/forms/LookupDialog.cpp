@@ -46,6 +46,9 @@ void TLookupDialog::FormCreate(const TLookupControls& controls, const QList<TLoo
         const TControlsDisabledGuard quiet(table_);
         PrepareTableForShow();
         table_.Open();
+        // Calculated fields are computed at their first read: an error in them is shown here,
+        // like an error opening the table, not met first while the list paints.
+        Grid().ReadFirstRow();
     });
     controls_.Find->setFocus();
 }

@@ -45,7 +45,7 @@ protected:
     TLookupDialog(TAdsTable& table, TPreferences& preferences, QWidget* parent);
 
     // After the form's controls are set up: binds them and opens the table (FormCreate). An error
-    // opening it is shown; the dialog is created all the same.
+    // opening it, or reading the first row's cells, is shown; the dialog is created all the same.
     void FormCreate(const TLookupControls& controls, const QList<TLookupColumn>& columns,
                     std::optional<TLookupOrder> order);
 

@@ -117,6 +117,11 @@ void TLookupGrid::SetTable(TAdsTable& table, const QList<TLookupColumn>& columns
     FollowTable(table.RecNo());
 }
 
+void TLookupGrid::ReadFirstRow() const {
+    if (model_)
+        model_->ReadRow(0);
+}
+
 void TLookupGrid::AllowSeveralRows() {
     severalRows_ = true;
     // The user's clicks select here, in mousePressEvent; the view's own rules are off

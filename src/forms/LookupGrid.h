@@ -28,6 +28,11 @@ public:
     // Shows the table; the grid holds it until it is given another one or is freed.
     void SetTable(TAdsTable& table, const QList<TLookupColumn>& columns);
 
+    // Reads the first row's cells, computing its calculated fields: throws what that throws, for
+    // the opener of the table to show as it shows an error opening it. An error met later, while
+    // the rows are painted, the grid shows by itself, once.
+    void ReadFirstRow() const;
+
     // Several-rows mode; a grid is in one-row mode until then.
     void AllowSeveralRows();
     // The row indicator left of the rows; a grid has none until it is shown.

@@ -1,6 +1,11 @@
 #include "LookupGridModel.h"
 
-#include "Exception.h"
+#include "HandlerGuard.h"
+
+#include <QMetaObject>
+
+#include <exception>
+#include <utility>
 
 TLookupGridModel::TLookupGridModel(TAdsTable& table, QList<TLookupColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)),
@@ -27,10 +32,35 @@ QVariant TLookupGridModel::data(const QModelIndex& index, int role) const {
         return {};
     try {
         return table_.FieldAt(index.row(), columns_.at(index.column()).FieldName).AsString();
-    } catch (const Exception&) {
-        // A column the table does not hold shows empty cells; the dialog reports it on opening.
+    } catch (...) {
+        // A cell that cannot be read shows nothing; the user is told from the event loop, not
+        // from inside the painting.
+        TellOnce(std::current_exception());
         return {};
     }
+}
+
+void TLookupGridModel::ReadRow(int row) const {
+    if (row >= table_.RecordCount())
+        return;
+    try {
+        for (const TLookupColumn& column : columns_)
+            table_.FieldAt(row, column.FieldName);
+    } catch (...) {
+        // The caller shows it.
+        errorTold_ = true;
+        throw;
+    }
+}
+
+void TLookupGridModel::TellOnce(std::exception_ptr error) const {
+    if (std::exchange(errorTold_, true))
+        return;
+    // Queued to the model itself, so that it is dropped should the model go first.
+    QMetaObject::invokeMethod(
+        const_cast<TLookupGridModel*>(this),
+        [error = std::move(error)] { Guarded([&] { std::rethrow_exception(error); }); },
+        Qt::QueuedConnection);
 }
 
 QVariant TLookupGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,6 @@
 #include "ContactDialogsSupport.h"
 #include "Dialogs.h"
+#include "Exception.h"
 #include "LookupFirm.h"
 #include "ModalAnswerer.h"
 #include "formClientLookup.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -515,6 +517,88 @@ TEST_F(ClientLookup, AnEngineErrorOnOpeningIsShownAndTheDialogStillComes) {
     EXPECT_EQ(ExecModal(lookup), QDialog::Rejected);
     EXPECT_EQ(answerer.Texts().size(), 1);
 }
+
+namespace {
+
+struct TFailingNameCase {
+    const char* Name;
+    // The row of the list, as it opens, whose calculated Name the hook cannot put together.
+    int FailingRow;
+    // The hook throws a standard exception rather than the library's own.
+    bool StandardError;
+};
+
+void PrintTo(const TFailingNameCase& failingCase, std::ostream* out) {
+    *out << failingCase.Name;
+}
+
+const QString NameFailure = QStringLiteral("The client's name cannot be put together.");
+
+// The client lookup's table with a hook that fails for one row of each reading.
+class FailingClientName : public ::testing::TestWithParam<TFailingNameCase> {
+protected:
+    void SetUp() override {
+        clients.OnCalcFields = [hook = clients.OnCalcFields](TAdsTable& table) {
+            if (table.RecNo() == GetParam().FailingRow) {
+                if (GetParam().StandardError)
+                    throw std::runtime_error(NameFailure.toStdString());
+                throw EDatabaseError(NameFailure);
+            }
+            hook(table);
+        };
+    }
+
+    TLookupFirm firm;
+    TAdsTable& clients = firm.Module().tblClients;
+};
+
+} // namespace
+
+// The first row is read as the lookup opens, and its error shown as an error opening the table
+// is; a later row's error is met while painting, and shown once from the event loop. Either way
+// the row's name stays empty and the dialog goes on.
+TEST_P(FailingClientName, IsShownOnceAndLeavesTheNameEmpty) {
+    const TFailingNameCase& c = GetParam();
+    const bool firstRow = c.FailingRow == 0;
+    TModalAnswerer answerer(PressOK);
+    TfrmClientLookup lookup(firm.Module());
+    EXPECT_EQ(answerer.Texts(), firstRow ? QStringList{NameFailure} : QStringList());
+    lookup.show();
+    TLookupGrid& grid = GridOf(lookup);
+    // The failing row is among those painted.
+    ASSERT_TRUE(
+        grid.viewport()->rect().intersects(grid.visualRect(grid.model()->index(c.FailingRow, 2))));
+
+    // Painting shows no box itself: a box shown from within it would be answered inside grab().
+    grid.viewport()->grab();
+    EXPECT_EQ(answerer.Texts().size(), firstRow ? 1 : 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+        grid.viewport()->grab();
+        grid.viewport()->repaint();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answerer.Texts(), QStringList{NameFailure});
+
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        const QString name = grid.model()->index(row, 2).data().toString();
+        EXPECT_EQ(name.isEmpty(), row == c.FailingRow) << row << ": " << name.toStdString();
+        EXPECT_FALSE(grid.model()->index(row, 0).data().toString().isEmpty()) << row;
+    }
+    // The error stays where the row is read.
+    EXPECT_THROW(clients.FieldAt(c.FailingRow, QStringLiteral("Name")), std::exception);
+    EXPECT_TRUE(lookup.isVisible());
+    QTest::keyClicks(&Child(lookup, "txtFindClient"), QStringLiteral("ev"));
+    EXPECT_EQ(Current(clients, "ClientID"), QStringLiteral("E500"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answerer.Texts().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailingClientName,
+                         ::testing::Values(TFailingNameCase{"FirstRow", 0, false},
+                                           TFailingNameCase{"LaterRow", 3, false},
+                                           TFailingNameCase{"LaterRowStandardError", 3, true}),
+                         [](const auto& failing) { return std::string(failing.param.Name); });
 
 namespace {
 

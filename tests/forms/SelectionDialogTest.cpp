@@ -544,3 +544,93 @@ TEST_F(SelectionDialog, TheKeyboardWalksTheControlsAndEnterPressesOnlyTheFocused
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(answerer.Texts(), QStringList());
 }
+
+namespace {
+
+// Which window is active when the stored selection's load ends.
+enum class TActiveAtLoadEnd { TheDialog, None, AnotherWindow };
+
+struct TLoadEndCase {
+    const char* Name;
+    TActiveAtLoadEnd Active;
+};
+
+void PrintTo(const TLoadEndCase& loadEndCase, std::ostream* out) {
+    *out << loadEndCase.Name;
+}
+
+class SelectionDialogLoadEnd : public SelectionFixture,
+                               public ::testing::WithParamInterface<TLoadEndCase> {};
+
+} // namespace
+
+// Whether its window was active or not when the load ended, the dialog has a control with the
+// focus once it is active, and the keyboard moves on from there.
+TEST_P(SelectionDialogLoadEnd, TheKeyboardWorksOnceTheWindowIsActive) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    AddClient(QStringLiteral("C2"));
+    AddProject(QStringLiteral("C2"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}, {QStringLiteral("C2"), {}}});
+    (*module)->GetFirmOptions();
+    TModalAnswerer answerer;
+    QWidget other;
+    other.setObjectName(QStringLiteral("other"));
+    TfrmSelection dialog(**module, *xml);
+    dialog.show();
+    ASSERT_FALSE(dialog.isEnabled());
+    // The load the window queued for itself runs below, once the windows are as the case says.
+    QCoreApplication::removePostedEvents(&dialog, QEvent::MetaCall);
+    switch (GetParam().Active) {
+    case TActiveAtLoadEnd::TheDialog:
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        break;
+    case TActiveAtLoadEnd::None:
+        break;
+    case TActiveAtLoadEnd::AnotherWindow:
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        break;
+    }
+    ASSERT_EQ(dialog.isActiveWindow(), GetParam().Active == TActiveAtLoadEnd::TheDialog);
+    EXPECT_EQ(dialog.focusWidget(), nullptr) << "a disabled window has no control to focus";
+    dialog.LoadStoredSelection();
+    ASSERT_TRUE(dialog.isEnabled());
+    ASSERT_EQ(dialog.ValidationTree().Count(), 5);
+
+    if (GetParam().Active == TActiveAtLoadEnd::TheDialog) {
+        EXPECT_NE(QApplication::focusWidget(), nullptr) << "active at the end of the load";
+    }
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWidget* const first = dialog.focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(first->isEnabled() && first->isVisible());
+
+    // Tab walks the controls in their order until the tree, where the arrows move the
+    // selection.
+    auto* tree = dialog.findChild<TfcTreeView*>(QStringLiteral("tvValidation"));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != tree; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), before);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    const QModelIndex top = tree->model()->index(0, 0);
+    tree->setCurrentIndex(top);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex().parent(), top);
+    EXPECT_EQ(dialog.ValidationTree().Selected(), NodeAt(dialog.ValidationTree(), {0, 0}));
+    EXPECT_EQ(answerer.Texts(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SelectionDialogLoadEnd,
+    ::testing::Values(TLoadEndCase{"TheDialogActive", TActiveAtLoadEnd::TheDialog},
+                      TLoadEndCase{"NoWindowActive", TActiveAtLoadEnd::None},
+                      TLoadEndCase{"AnotherWindowActive", TActiveAtLoadEnd::AnotherWindow}),
+    [](const auto& loadEnd) { return std::string(loadEnd.param.Name); });
