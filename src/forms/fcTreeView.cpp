@@ -206,7 +206,9 @@ void TfcTreeView::ShowState() {
         }
         ShowSelection(model_->IndexOf(tree_->Selected()));
     }
-    if (savedScrollPosition_) {
+    // A reset inside a serving of an expansion leaves the scroll position to that expansion,
+    // which lays the rows out when it is done.
+    if (savedScrollPosition_ && !expanding_) {
         executeDelayedItemsLayout();
         verticalScrollBar()->setValue(*std::exchange(savedScrollPosition_, std::nullopt));
     }

@@ -380,8 +380,6 @@ TEST_F(TfcTreeViewServedChangeTest, ABracketEndingMeanwhileKeepsTheScrollPositio
     ExpectViewShowsTree(view, driver);
     QCoreApplication::processEvents();
     ExpectViewShowsTree(view, driver);
-    GTEST_SKIP() << "fcTreeView: the inner reset restores the scroll position while the rows "
-                    "wait for the outer expansion, so it is clamped to 0 and lost";
     ExpectScrollPositionKept();
 }
 
