@@ -5,6 +5,7 @@
 #include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
+#include "ReadingStep.h"
 #include "WaitCursor.h"
 #include "dmLedgrove.h"
 #include "fcTreeView.h"
@@ -171,21 +172,29 @@ void TValidationTab::btnValidationAutoSelectClick() {
         const QScopedValueRollback busy(busy_, true);
         TTreeUpdate update(tree);
         {
-            std::optional<TReadTransaction> snapshot;
-            const QString& empId = module_.UserEmpID;
-            steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
-                snapshot.emplace(module_.AdsConn);
-                AddAutoSelectRows(AppointmentStatement(empId, clock_()));
-            });
-            steps.Run(QStringLiteral("Auto Select: projects"), [&] {
-                AddAutoSelectRows(ProjectStatement(empId, module_.ProjectCondition));
-            });
-            steps.Run(QStringLiteral("Auto Select: tasks"),
-                      [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
+            // The reading and the sort go on as one step under the steps' names: the progress
+            // window stays up from one to the next, and the event loop is served across them.
+            // The size estimate is a step of its own, which a cancel of these leaves to run.
+            const TReadingStep reading(module_.AdsConn, QStringLiteral("Auto Select"));
+            {
+                std::optional<TReadTransaction> snapshot;
+                const QString& empId = module_.UserEmpID;
+                steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
+                    snapshot.emplace(module_.AdsConn);
+                    AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+                });
+                steps.Run(QStringLiteral("Auto Select: projects"), [&] {
+                    AddAutoSelectRows(ProjectStatement(empId, module_.ProjectCondition));
+                });
+                steps.Run(QStringLiteral("Auto Select: tasks"),
+                          [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
+            }
+            if (tree.Count() > 0) {
+                UpdateValidationRoot(tree);
+                SortTree(QStringLiteral("Auto Select: sorting"));
+            }
         }
         if (tree.Count() > 0) {
-            UpdateValidationRoot(tree);
-            SortTree(QStringLiteral("Auto Select: sorting"));
             TCheckTreeNode* root = tree.FirstNode();
             tree.SetSelected(root);
             tree.SetTopItem(root);
@@ -205,7 +214,10 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
     query.Open();
     const auto close = qScopeGuard([&] { query.Close(); });
     const bool hasTaskID = query.HasField(QStringLiteral("TaskID"));
+    TReadingMonitor& monitor = module_.AdsConn.Reading();
     for (query.First(); !query.Eof(); query.Next()) {
+        // Rows of clients already added run no statement, which would serve the event loop.
+        monitor.Serve();
         const QString clientID = query.FieldByName(QStringLiteral("ClientID")).AsString();
         if (clientID.isEmpty())
             continue;
@@ -219,6 +231,8 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
             AddValidationClient(module_, Tree(), name, clientID, engagement, false);
         CheckChildrenByKey(node, project, taskID);
     }
+    // A large result takes a while to free: it goes while the event loop is served.
+    RunWhileServing(monitor, [&] { query.Close(); });
 }
 
 void TValidationTab::btnValidationSelectClientsClick() {

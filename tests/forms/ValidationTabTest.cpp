@@ -2,13 +2,17 @@
 #include "ContactDialogsSupport.h"
 #include "LookupFirm.h"
 #include "LookupGrid.h"
+#include "ReadingStep.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
 #include "TreeNodes.h"
 #include "TreeViewDriver.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -126,6 +130,37 @@ TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
         EXPECT_TRUE(dialog->Modified());
         EXPECT_NE(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     }
+}
+
+// The progress window goes at the end of a reading: Auto Select's reading ends only with the
+// tree read and sorted, so the window stays from one statement to the next; its size estimate
+// reads on its own, as after a cancel of the others.
+TEST_F(ValidationTab, AutoSelectEndsItsReadingOnlyWithTheWholeTree) {
+    AddClient(QStringLiteral("A1"));
+    AddClient(QStringLiteral("D1"));
+    AddClient(QStringLiteral("E1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
+    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
+    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
+    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
+            QStringLiteral("E001"));
+    auto dialog = OpenWithClock();
+    // The nodes of the tree as each reading ends.
+    struct TEndings : TReadingObserver {
+        explicit TEndings(const TCheckTree& tree) : Tree(tree) {}
+        void Reading(const TReadingProgress&) override {}
+        void ReadingEnded() override { Counts.append(Tree.Count()); }
+        const TCheckTree& Tree;
+        QList<int> Counts;
+    } endings(dialog->ValidationTree());
+    TReadingMonitor& monitor = (*module)->AdsConn.Reading();
+    TReadingObserver* const shown = std::exchange(monitor.Observer, &endings);
+    const auto restore = qScopeGuard([&] { monitor.Observer = shown; });
+
+    Click(*dialog, "btnValidationAutoSelect");
+
+    // The root, three clients, two projects and a task: the reading, then the size estimate.
+    EXPECT_EQ(endings.Counts, (QList<int>{7, 7}));
 }
 
 TEST_F(ValidationTab, WithProjectsOffAutoSelectAddsBareClients) {
