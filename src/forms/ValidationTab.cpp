@@ -108,26 +108,26 @@ void TValidationTab::CalcValidationSize() {
     checkedTaskCount_ = 0;
     TCheckTree& tree = Tree();
     RunTreeWork([&] {
-        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-            switch (node->Level()) {
-            case 1:
+        // Level by level: the clients, their projects and the projects' tasks.
+        for (const TCheckTreeNode* top = tree.FirstNode(); top; top = top->NextSibling()) {
+            for (const TCheckTreeNode* client = top->FirstChild(); client;
+                 client = client->NextSibling()) {
                 validationSize_ += ClientBytes;
                 ++clientCount_;
-                break;
-            case 2:
-                if (node->Checked()) {
-                    validationSize_ += CheckedProjectBytes;
-                    ++checkedProjectCount_;
+                for (const TCheckTreeNode* project = client->FirstChild(); project;
+                     project = project->NextSibling()) {
+                    if (project->Checked()) {
+                        validationSize_ += CheckedProjectBytes;
+                        ++checkedProjectCount_;
+                    }
+                    for (const TCheckTreeNode* task = project->FirstChild(); task;
+                         task = task->NextSibling()) {
+                        if (task->Checked()) {
+                            validationSize_ += CheckedTaskBytes;
+                            ++checkedTaskCount_;
+                        }
+                    }
                 }
-                break;
-            case 3:
-                if (node->Checked()) {
-                    validationSize_ += CheckedTaskBytes;
-                    ++checkedTaskCount_;
-                }
-                break;
-            default:
-                break;
             }
         }
     });
