@@ -215,21 +215,27 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
     const auto close = qScopeGuard([&] { query.Close(); });
     const bool hasTaskID = query.HasField(QStringLiteral("TaskID"));
     TReadingMonitor& monitor = module_.AdsConn.Reading();
+    // The client of the row before: a client's rows mostly come together, and the tree gives
+    // back the node it has for a client, so it is not searched for again.
+    TCheckTreeNode* client = nullptr;
     for (query.First(); !query.Eof(); query.Next()) {
         // Rows of clients already added run no statement, which would serve the event loop.
         monitor.Serve();
         const QString clientID = query.FieldByName(QStringLiteral("ClientID")).AsString();
         if (clientID.isEmpty())
             continue;
-        const QString name = JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
-                                            query.FieldByName(QStringLiteral("Name2")).AsString());
         const QString engagement = query.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString project = query.FieldByName(QStringLiteral("Project")).AsString();
         const QString taskID =
             hasTaskID ? query.FieldByName(QStringLiteral("TaskID")).AsString() : QString();
-        TCheckTreeNode* node =
-            AddValidationClient(module_, Tree(), name, clientID, engagement, false);
-        CheckChildrenByKey(node, project, taskID);
+        if (!client || !client->InTree() || client->Key1() != clientID ||
+            client->Key2() != engagement)
+            client = AddValidationClient(
+                module_, Tree(),
+                JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                               query.FieldByName(QStringLiteral("Name2")).AsString()),
+                clientID, engagement, false);
+        CheckChildrenByKey(client, project, taskID);
     }
     // A large result takes a while to free: it goes while the event loop is served.
     RunWhileServing(monitor, [&] { query.Close(); });

@@ -163,6 +163,53 @@ TEST_F(ValidationTab, AutoSelectEndsItsReadingOnlyWithTheWholeTree) {
     EXPECT_EQ(endings.Counts, (QList<int>{7, 7}));
 }
 
+// Rows of one client come together or between another's, of the same ID and another
+// engagement among them: each row checks its own client's project and task.
+TEST_F(ValidationTab, AutoSelectChecksEachRowsProjectAndTaskUnderItsOwnClient) {
+    for (const char* engagement : {"E1", "E2"})
+        firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
+                           .Engagement = QLatin1String(engagement),
+                           .Name1 = QStringLiteral("Client")});
+    const struct {
+        const char* Engagement;
+        const char* Project;
+        const char* InCharge;
+    } projects[] = {{"E1", "P1", "E001"}, {"E2", "P1", "E001"}, {"E1", "P2", ""}};
+    for (const auto& p : projects)
+        firm.Db.AddProject({.ClientID = QStringLiteral("C1"),
+                            .Engagement = QLatin1String(p.Engagement),
+                            .Project = QLatin1String(p.Project),
+                            .Name = QStringLiteral("Audit"),
+                            .InCharge = QLatin1String(p.InCharge)});
+    const struct {
+        const char* Engagement;
+        const char* Project;
+        const char* Task;
+        const char* EmpID;
+    } tasks[] = {{"E1", "P1", "T1", "E001"},
+                 {"E2", "P1", "T1", "E001"},
+                 {"E1", "P2", "T2", "E001"},
+                 {"E1", "P2", "T3", ""}};
+    for (const auto& t : tasks)
+        firm.Db.AddTask({.ClientID = QStringLiteral("C1"),
+                         .Engagement = QLatin1String(t.Engagement),
+                         .Project = QLatin1String(t.Project),
+                         .TaskID = QLatin1String(t.Task),
+                         .Name = QStringLiteral("Work"),
+                         .EmpID = QLatin1String(t.EmpID)});
+    auto dialog = OpenWithClock();
+
+    Click(*dialog, "btnValidationAutoSelect");
+
+    EXPECT_EQ(
+        TreeLines(dialog->ValidationTree()),
+        (QStringList{QStringLiteral("[-] All Selected Clients"), QStringLiteral("  C1 - E1 Client"),
+                     QStringLiteral("    [x] P1 - Audit"), QStringLiteral("      [x] T1 - Work"),
+                     QStringLiteral("    [x] P2 - Audit"), QStringLiteral("      [x] T2 - Work"),
+                     QStringLiteral("      [ ] T3 - Work"), QStringLiteral("  C1 - E2 Client"),
+                     QStringLiteral("    [x] P1 - Audit"), QStringLiteral("      [x] T1 - Work")}));
+}
+
 TEST_F(ValidationTab, WithProjectsOffAutoSelectAddsBareClients) {
     firm.Db.SetFirmOptions(QByteArray(3, '\0'));
     AddClient(QStringLiteral("A1"));
