@@ -189,6 +189,8 @@ void TValidationTab::btnValidationAutoSelectClick() {
                 steps.Run(QStringLiteral("Auto Select: tasks"),
                           [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
             }
+            // The engine lets go of what the transaction read, which takes a while too.
+            module_.AdsConn.Reading().Serve();
             if (tree.Count() > 0) {
                 UpdateValidationRoot(tree);
                 SortTree(QStringLiteral("Auto Select: sorting"));
@@ -237,8 +239,10 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
                 clientID, engagement, false);
         CheckChildrenByKey(client, project, taskID);
     }
-    // A large result takes a while to free: it goes while the event loop is served.
+    // A large result takes a while to free: it goes while the event loop is served, and the
+    // allocator's tidying up after it is served as well.
     RunWhileServing(monitor, [&] { query.Close(); });
+    monitor.Serve();
 }
 
 void TValidationTab::btnValidationSelectClientsClick() {
