@@ -5,6 +5,7 @@
 #include "FindText.h"
 #include "HandlerGuard.h"
 #include "HandlerSteps.h"
+#include "ReadingStep.h"
 #include "WaitCursor.h"
 #include "dmLedgrove.h"
 #include "fcTreeView.h"
@@ -107,26 +108,26 @@ void TValidationTab::CalcValidationSize() {
     checkedTaskCount_ = 0;
     TCheckTree& tree = Tree();
     RunTreeWork([&] {
-        for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-            switch (node->Level()) {
-            case 1:
+        // Level by level: the clients, their projects and the projects' tasks.
+        for (const TCheckTreeNode* top = tree.FirstNode(); top; top = top->NextSibling()) {
+            for (const TCheckTreeNode* client = top->FirstChild(); client;
+                 client = client->NextSibling()) {
                 validationSize_ += ClientBytes;
                 ++clientCount_;
-                break;
-            case 2:
-                if (node->Checked()) {
-                    validationSize_ += CheckedProjectBytes;
-                    ++checkedProjectCount_;
+                for (const TCheckTreeNode* project = client->FirstChild(); project;
+                     project = project->NextSibling()) {
+                    if (project->Checked()) {
+                        validationSize_ += CheckedProjectBytes;
+                        ++checkedProjectCount_;
+                    }
+                    for (const TCheckTreeNode* task = project->FirstChild(); task;
+                         task = task->NextSibling()) {
+                        if (task->Checked()) {
+                            validationSize_ += CheckedTaskBytes;
+                            ++checkedTaskCount_;
+                        }
+                    }
                 }
-                break;
-            case 3:
-                if (node->Checked()) {
-                    validationSize_ += CheckedTaskBytes;
-                    ++checkedTaskCount_;
-                }
-                break;
-            default:
-                break;
             }
         }
     });
@@ -171,21 +172,31 @@ void TValidationTab::btnValidationAutoSelectClick() {
         const QScopedValueRollback busy(busy_, true);
         TTreeUpdate update(tree);
         {
-            std::optional<TReadTransaction> snapshot;
-            const QString& empId = module_.UserEmpID;
-            steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
-                snapshot.emplace(module_.AdsConn);
-                AddAutoSelectRows(AppointmentStatement(empId, clock_()));
-            });
-            steps.Run(QStringLiteral("Auto Select: projects"), [&] {
-                AddAutoSelectRows(ProjectStatement(empId, module_.ProjectCondition));
-            });
-            steps.Run(QStringLiteral("Auto Select: tasks"),
-                      [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
+            // The reading and the sort go on as one step under the steps' names: the progress
+            // window stays up from one to the next, and the event loop is served across them.
+            // The size estimate is a step of its own, which a cancel of these leaves to run.
+            const TReadingStep reading(module_.AdsConn, QStringLiteral("Auto Select"));
+            {
+                std::optional<TReadTransaction> snapshot;
+                const QString& empId = module_.UserEmpID;
+                steps.Run(QStringLiteral("Auto Select: appointments"), [&] {
+                    snapshot.emplace(module_.AdsConn);
+                    AddAutoSelectRows(AppointmentStatement(empId, clock_()));
+                });
+                steps.Run(QStringLiteral("Auto Select: projects"), [&] {
+                    AddAutoSelectRows(ProjectStatement(empId, module_.ProjectCondition));
+                });
+                steps.Run(QStringLiteral("Auto Select: tasks"),
+                          [&] { AddAutoSelectRows(TaskStatement(empId, module_.TaskCondition)); });
+            }
+            // The engine lets go of what the transaction read, which takes a while too.
+            module_.AdsConn.Reading().Serve();
+            if (tree.Count() > 0) {
+                UpdateValidationRoot(tree);
+                SortTree(QStringLiteral("Auto Select: sorting"));
+            }
         }
         if (tree.Count() > 0) {
-            UpdateValidationRoot(tree);
-            SortTree(QStringLiteral("Auto Select: sorting"));
             TCheckTreeNode* root = tree.FirstNode();
             tree.SetSelected(root);
             tree.SetTopItem(root);
@@ -205,20 +216,33 @@ void TValidationTab::AddAutoSelectRows(const QString& statement) {
     query.Open();
     const auto close = qScopeGuard([&] { query.Close(); });
     const bool hasTaskID = query.HasField(QStringLiteral("TaskID"));
+    TReadingMonitor& monitor = module_.AdsConn.Reading();
+    // The client of the row before: a client's rows mostly come together, and the tree gives
+    // back the node it has for a client, so it is not searched for again.
+    TCheckTreeNode* client = nullptr;
     for (query.First(); !query.Eof(); query.Next()) {
+        // Rows of clients already added run no statement, which would serve the event loop.
+        monitor.Serve();
         const QString clientID = query.FieldByName(QStringLiteral("ClientID")).AsString();
         if (clientID.isEmpty())
             continue;
-        const QString name = JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
-                                            query.FieldByName(QStringLiteral("Name2")).AsString());
         const QString engagement = query.FieldByName(QStringLiteral("Engagement")).AsString();
         const QString project = query.FieldByName(QStringLiteral("Project")).AsString();
         const QString taskID =
             hasTaskID ? query.FieldByName(QStringLiteral("TaskID")).AsString() : QString();
-        TCheckTreeNode* node =
-            AddValidationClient(module_, Tree(), name, clientID, engagement, false);
-        CheckChildrenByKey(node, project, taskID);
+        if (!client || !client->InTree() || client->Key1() != clientID ||
+            client->Key2() != engagement)
+            client = AddValidationClient(
+                module_, Tree(),
+                JoinClientName(query.FieldByName(QStringLiteral("Name1")).AsString(),
+                               query.FieldByName(QStringLiteral("Name2")).AsString()),
+                clientID, engagement, false);
+        CheckChildrenByKey(client, project, taskID);
     }
+    // A large result takes a while to free: it goes while the event loop is served, and the
+    // allocator's tidying up after it is served as well.
+    RunWhileServing(monitor, [&] { query.Close(); });
+    monitor.Serve();
 }
 
 void TValidationTab::btnValidationSelectClientsClick() {

@@ -1,6 +1,7 @@
 #include "CheckTree.h"
 
 #include "ChildKeyIndex.h"
+#include "KeyOrder.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr std::size_t MaxChunkSize = 128;
+// Lists up to this size are sorted by comparing texts; longer ones by a sort key for each node.
+constexpr std::size_t MaxComparedSortSize = 16;
 
 // True when node lies in the subtree of root (root included).
 bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
@@ -254,6 +257,25 @@ const std::vector<int>& TNodeList::Counts() const {
     more_->CountsValid = true;
     return counts;
 }
+
+// ---- TCheckTree::TTextOrder
+
+// Two texts compare as their sort keys do. In the C locale the collator's keys order by code
+// point while its comparison goes by UTF-16 unit, so the keys' order is compared there.
+class TCheckTree::TTextOrder {
+public:
+    explicit TTextOrder(const QCollator& collator)
+        : Collator(collator), codePoints_(collator.locale().language() == QLocale::C) {}
+
+    bool Before(const QString& a, const QString& b) const {
+        return (codePoints_ ? CompareCodePoints(a, b) : Collator.compare(a, b)) < 0;
+    }
+
+    const QCollator& Collator;
+
+private:
+    const bool codePoints_;
+};
 
 // ---- TCheckTreeNode
 
@@ -550,11 +572,12 @@ void TCheckTree::AlphaSort() {
         observer->OrderAboutToChange();
     QCollator collator;
     const QLocale collation = collator.locale();
+    const TTextOrder order(collator);
     if (sortedFor_ == collation) {
-        SortNoted(collator);
+        SortNoted(order);
     } else {
         ForgetUnsorted();
-        SortList(nullptr, top_, collator, true);
+        SortList(nullptr, top_, order, true);
         sortedFor_ = collation;
     }
     if (observer)
@@ -669,33 +692,53 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
     event(node);
 }
 
-void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator,
+void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrder& order,
                           bool below) {
-    if (list.Size() > 1) {
+    bool inOrder = true;
+    for (const TCheckTreeNode* node = list.Front(); node && inOrder;) {
+        const TCheckTreeNode* next = list.After(node);
+        inOrder = !next || !order.Before(next->text_, node->text_);
+        node = next;
+    }
+    // A list in order stays as it is, as under a stable sort.
+    if (!inOrder) {
         TNodeVector nodes = list.TakeAll();
-        std::vector<QCollatorSortKey> sortKeys;
-        sortKeys.reserve(nodes.size());
-        for (const auto& node : nodes)
-            sortKeys.push_back(collator.sortKey(node->text_));
-        std::vector<std::size_t> order(nodes.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&sortKeys](std::size_t a, std::size_t b) {
-            return sortKeys[a].compare(sortKeys[b]) < 0;
-        });
-        if (owner && !std::is_sorted(order.begin(), order.end()))
+        if (nodes.size() <= MaxComparedSortSize) {
+            // Insertion: each node goes after those of equal text before it.
+            for (auto it = nodes.begin() + 1; it != nodes.end(); ++it) {
+                TCheckTreeNode* const node = *it;
+                auto to = it;
+                for (; to != nodes.begin() && order.Before(node->text_, (*(to - 1))->text_); --to)
+                    *to = *(to - 1);
+                *to = node;
+            }
+        } else {
+            std::vector<QCollatorSortKey> sortKeys;
+            sortKeys.reserve(nodes.size());
+            for (const auto& node : nodes)
+                sortKeys.push_back(order.Collator.sortKey(node->text_));
+            std::vector<std::size_t> positions(nodes.size());
+            std::iota(positions.begin(), positions.end(), std::size_t{0});
+            std::stable_sort(positions.begin(), positions.end(),
+                             [&sortKeys](std::size_t a, std::size_t b) {
+                                 return sortKeys[a].compare(sortKeys[b]) < 0;
+                             });
+            TNodeVector sorted;
+            sorted.reserve(nodes.size());
+            for (const std::size_t from : positions)
+                sorted.push_back(nodes[from]);
+            nodes = std::move(sorted);
+        }
+        if (owner)
             owner->DropMemos();
-        TNodeVector sorted;
-        sorted.reserve(nodes.size());
-        for (const std::size_t from : order)
-            sorted.push_back(nodes[from]);
-        list.Assign(std::move(sorted));
+        list.Assign(std::move(nodes));
         if (list.KeyIndex)
             list.KeyIndex->Reordered(list);
     }
     if (!below)
         return;
     for (TCheckTreeNode* node = list.Front(); node; node = list.After(node))
-        SortList(node, node->children_, collator, true);
+        SortList(node, node->children_, order, true);
 }
 
 void TCheckTree::NoteUnsorted(TCheckTreeNode* node) {
@@ -717,7 +760,7 @@ void TCheckTree::ForgetUnsorted() {
     unsorted_.clear();
 }
 
-void TCheckTree::SortNoted(const QCollator& collator) {
+void TCheckTree::SortNoted(const TTextOrder& order) {
     std::vector<TNoted> noted;
     noted.reserve(unsorted_.size());
     for (TCheckTreeNode* node : unsorted_)
@@ -732,17 +775,18 @@ void TCheckTree::SortNoted(const QCollator& collator) {
         TCheckTreeNode* owner = first->Node->parent_;
         const auto last = std::find_if(
             first, noted.end(), [owner](const TNoted& n) { return n.Node->parent_ != owner; });
-        PlaceNoted(owner, ListOf(owner), {first, last}, collator);
+        PlaceNoted(owner, ListOf(owner), {first, last}, order);
         first = last;
     }
 }
 
 void TCheckTree::PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
-                            const QCollator& collator) {
+                            const TTextOrder& order) {
     if (noted.size() * 4 >= static_cast<std::size_t>(list.Size())) {
-        SortList(owner, list, collator, false);
+        SortList(owner, list, order, false);
         return;
     }
+    const QCollator& collator = order.Collator;
     struct TPlaced {
         TCheckTreeNode* Node;
         int Row;

@@ -314,18 +314,20 @@ private:
         TCheckTreeNode* Node;
         int Row;
     };
+    // The collator of a sort, and how it orders two texts.
+    class TTextOrder;
     // Sorts the children of owner (none: the top level), and with below the lists under them.
-    static void SortList(TCheckTreeNode* owner, TNodeList& list, const QCollator& collator,
+    static void SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrder& order,
                          bool below);
     // After the node was added to the tree or its text changed.
     void NoteUnsorted(TCheckTreeNode* node);
     void ForgetUnsorted();
     // Puts each node noted since the last sort where a sort of its list puts it.
-    void SortNoted(const QCollator& collator);
+    void SortNoted(const TTextOrder& order);
     // Takes the noted nodes, in their order, out of the list, which is otherwise in order, and
     // puts them back in it.
     static void PlaceNoted(TCheckTreeNode* owner, TNodeList& list, std::span<const TNoted> noted,
-                           const QCollator& collator);
+                           const TTextOrder& order);
 
     // Declared before the lists, so that it goes after them: the nodes go last, slab by slab,
     // without a walk of the tree and without a report.

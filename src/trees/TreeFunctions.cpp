@@ -39,10 +39,9 @@ TCheckTreeNode* AddValidationClient(TCorvaModule& module, TCheckTree& tree, QStr
     TCheckTreeNode* root = tree.Count() == 0
                                ? AddCheckedTopNode(tree, QStringLiteral("All Selected Clients"))
                                : tree.FirstNode();
-    const QString text = ClientText(clientID, engagement, clientName);
     if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 1))
         return present;
-    TCheckTreeNode* client = tree.AddChild(root, text);
+    TCheckTreeNode* client = tree.AddChild(root, ClientText(clientID, engagement, clientName));
     client->SetKey1(clientID);
     client->SetKey2(engagement);
     AddClientProjects(module, tree, client, checked);
@@ -179,11 +178,10 @@ TCheckTreeNode* AddContactClient(TCorvaModule& module, TCheckTree& tree, QString
         for (const QString& caption : FixedContactCaptions)
             AddCheckedTopNode(tree, caption);
     }
-    const QString text = ClientText(clientID, engagement, clientName);
     if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 0))
         return present;
-    TCheckTreeNode* client =
-        tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement), text);
+    TCheckTreeNode* client = tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement),
+                                               ClientText(clientID, engagement, clientName));
     client->SetKey1(clientID);
     client->SetKey2(engagement);
     AddClientContacts(module, tree, client, checked);

@@ -2,13 +2,17 @@
 #include "ContactDialogsSupport.h"
 #include "LookupFirm.h"
 #include "LookupGrid.h"
+#include "ReadingStep.h"
 #include "SelectionFixture.h"
 #include "TestSettings.h"
 #include "TreeNodes.h"
 #include "TreeViewDriver.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -126,6 +130,84 @@ TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
         EXPECT_TRUE(dialog->Modified());
         EXPECT_NE(LabelText(*dialog, "lblValidationSize"), QStringLiteral("0 kb"));
     }
+}
+
+// The progress window goes at the end of a reading: Auto Select's reading ends only with the
+// tree read and sorted, so the window stays from one statement to the next; its size estimate
+// reads on its own, as after a cancel of the others.
+TEST_F(ValidationTab, AutoSelectEndsItsReadingOnlyWithTheWholeTree) {
+    AddClient(QStringLiteral("A1"));
+    AddClient(QStringLiteral("D1"));
+    AddClient(QStringLiteral("E1"));
+    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
+    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
+    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
+    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
+            QStringLiteral("E001"));
+    auto dialog = OpenWithClock();
+    // The nodes of the tree as each reading ends.
+    struct TEndings : TReadingObserver {
+        explicit TEndings(const TCheckTree& tree) : Tree(tree) {}
+        void Reading(const TReadingProgress&) override {}
+        void ReadingEnded() override { Counts.append(Tree.Count()); }
+        const TCheckTree& Tree;
+        QList<int> Counts;
+    } endings(dialog->ValidationTree());
+    TReadingMonitor& monitor = (*module)->AdsConn.Reading();
+    TReadingObserver* const shown = std::exchange(monitor.Observer, &endings);
+    const auto restore = qScopeGuard([&] { monitor.Observer = shown; });
+
+    Click(*dialog, "btnValidationAutoSelect");
+
+    // The root, three clients, two projects and a task: the reading, then the size estimate.
+    EXPECT_EQ(endings.Counts, (QList<int>{7, 7}));
+}
+
+// Rows of one client come together or between another's, of the same ID and another
+// engagement among them: each row checks its own client's project and task.
+TEST_F(ValidationTab, AutoSelectChecksEachRowsProjectAndTaskUnderItsOwnClient) {
+    for (const char* engagement : {"E1", "E2"})
+        firm.Db.AddClient({.ClientID = QStringLiteral("C1"),
+                           .Engagement = QLatin1String(engagement),
+                           .Name1 = QStringLiteral("Client")});
+    const struct {
+        const char* Engagement;
+        const char* Project;
+        const char* InCharge;
+    } projects[] = {{"E1", "P1", "E001"}, {"E2", "P1", "E001"}, {"E1", "P2", ""}};
+    for (const auto& p : projects)
+        firm.Db.AddProject({.ClientID = QStringLiteral("C1"),
+                            .Engagement = QLatin1String(p.Engagement),
+                            .Project = QLatin1String(p.Project),
+                            .Name = QStringLiteral("Audit"),
+                            .InCharge = QLatin1String(p.InCharge)});
+    const struct {
+        const char* Engagement;
+        const char* Project;
+        const char* Task;
+        const char* EmpID;
+    } tasks[] = {{"E1", "P1", "T1", "E001"},
+                 {"E2", "P1", "T1", "E001"},
+                 {"E1", "P2", "T2", "E001"},
+                 {"E1", "P2", "T3", ""}};
+    for (const auto& t : tasks)
+        firm.Db.AddTask({.ClientID = QStringLiteral("C1"),
+                         .Engagement = QLatin1String(t.Engagement),
+                         .Project = QLatin1String(t.Project),
+                         .TaskID = QLatin1String(t.Task),
+                         .Name = QStringLiteral("Work"),
+                         .EmpID = QLatin1String(t.EmpID)});
+    auto dialog = OpenWithClock();
+
+    Click(*dialog, "btnValidationAutoSelect");
+
+    EXPECT_EQ(
+        TreeLines(dialog->ValidationTree()),
+        (QStringList{QStringLiteral("[-] All Selected Clients"), QStringLiteral("  C1 - E1 Client"),
+                     QStringLiteral("    [x] P1 - Audit"), QStringLiteral("      [x] T1 - Work"),
+                     QStringLiteral("    [x] P2 - Audit"), QStringLiteral("      [x] T2 - Work"),
+                     QStringLiteral("      [ ] T3 - Work"), QStringLiteral("  C1 - E2 Client"),
+                     QStringLiteral("    [x] P1 - Audit"), QStringLiteral("      [x] T1 - Work")}));
 }
 
 TEST_F(ValidationTab, WithProjectsOffAutoSelectAddsBareClients) {

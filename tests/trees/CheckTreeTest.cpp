@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -742,6 +743,51 @@ TEST_F(CheckTreeSort, EverySortLeavesWhatAStableSortOfEachListLeaves) {
                  node; node = node->NextSibling())
                 actual.push_back(node);
             ASSERT_EQ(actual, list) << "round " << round;
+        }
+    }
+}
+
+// A list in order stays, a short one is sorted by comparing texts, a long one by their sort keys:
+// in every locale, the C locale too, each ends as a stable sort by the collator's sort keys puts
+// it. In the C locale the keys order by code point (U+10000 after U+FF00), which a comparison
+// of UTF-16 units would not.
+TEST(CheckTreeSortByLocale, EveryListEndsAsAStableSortBySortKeys) {
+    const QString texts[] = {u"b"_qs,           u"B"_qs,          u"a"_qs,  u"\u00e1"_qs,
+                             u"\uff00"_qs,      u"\U00010000"_qs, u"a "_qs, u"ab"_qs,
+                             u"\U00010000x"_qs, u"\uff00x"_qs,    u"10"_qs, u"9"_qs};
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::Swedish, QLocale::Sweden)};
+    std::mt19937 random(7);
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        const QCollator collator;
+        for (const int size : {2, 3, 15, 16, 17, 40}) {
+            // Texts with their first places, in random order and in the order sought.
+            std::vector<std::pair<QString, int>> shuffled;
+            for (int i = 0; i < size; ++i)
+                shuffled.emplace_back(texts[std::uniform_int_distribution<std::size_t>(
+                                          0, std::size(texts) - 1)(random)],
+                                      i);
+            std::vector<std::pair<QString, int>> sorted = shuffled;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+                return collator.sortKey(a.first).compare(collator.sortKey(b.first)) < 0;
+            });
+            for (const auto* added : {&shuffled, &sorted}) {
+                TCheckTree tree;
+                TCheckTreeNode* parent = tree.AddTopNode(u"parent"_qs);
+                for (const auto& [text, place] : *added)
+                    tree.AddChild(parent, text)->SetKey1(QString::number(place));
+
+                tree.AlphaSort();
+
+                std::vector<std::pair<QString, int>> actual;
+                for (const TCheckTreeNode* node = parent->FirstChild(); node;
+                     node = node->NextSibling())
+                    actual.emplace_back(node->Text(), node->Key1().toInt());
+                ASSERT_EQ(actual, sorted) << locale.name().toStdString() << ", " << size
+                                          << (added == &sorted ? " in order" : "");
+            }
         }
     }
 }
