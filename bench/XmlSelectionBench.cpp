@@ -9,6 +9,7 @@
 #include "DataDocument.h"
 #include "HeapPeak.h"
 #include "PugiText.h"
+#include "Reaper.h"
 #include "dmXml.h"
 
 #include <QDir>
@@ -117,8 +118,10 @@ void LoadSelection(benchmark::State& state) {
     TCheckTree validation;
     TCheckTree contacts;
     TContactOptions options;
+    // What the load leaves to the reaper counts as the load's until it is freed.
     const auto load = [&] {
         fresh->LoadSelection(*selection.Module, selection.Folder(), validation, contacts, options);
+        Reaper().Wait();
     };
     std::int64_t treesBytes = 0;
     {
