@@ -3,6 +3,10 @@
 #include "Exception.h"
 #include "FileSizeLimit.h"
 #include "ModuleFixture.h"
+#include "PugiAllocations.h"
+#include "ReadingStep.h"
+#include "Reaper.h"
+#include "ReaperGate.h"
 #include "TestSettings.h"
 #include "ThrownMessage.h"
 #include "TreeFunctions.h"
@@ -16,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
@@ -329,6 +334,39 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
 
     xml->SaveSelection(firm.Folder(), loadedValidation, loadedContacts, loadedOptions);
     EXPECT_EQ(SavedText(), first);
+}
+
+TEST_F(XmlModuleTest, InAStepTheFileIsParsedAsideAndFreedByTheReaperAfterTheLoad) {
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+    AddContactClient(**module, contacts, QStringLiteral("Acme"), QStringLiteral("C1"),
+                     QStringLiteral("E1"), false);
+    Save();
+    // A dialog's load: a step whose waits are watched.
+    struct : TReadingObserver {
+        void Reading(const TReadingProgress&) override {}
+        void ReadingEnded() override {}
+    } observer;
+    TReadingMonitor& reading = (*module)->AdsConn.Reading();
+    reading.Observer = &observer;
+    const auto unwatched = qScopeGuard([&] { reading.Observer = nullptr; });
+    const TReadingStep step((*module)->AdsConn, QStringLiteral("Loading the selection"));
+
+    TCheckTree loadedValidation, loadedContacts;
+    TContactOptions loadedOptions;
+    TPugiAllocations allocations;
+    allocations.Release();
+    {
+        TReaperGate gate(Reaper());
+        ASSERT_FALSE(Load(loadedValidation, loadedContacts, loadedOptions));
+        EXPECT_TRUE(allocations.TakenAside()) << "the file was parsed on the load's thread";
+        EXPECT_EQ(allocations.FreedHere(), 0) << "the load freed the parsed document itself";
+        EXPECT_EQ(allocations.FreedAside(), 0);
+    }
+    Reaper().Wait();
+    EXPECT_GT(allocations.FreedAside(), 0) << "the reaper freed nothing of the parsed document";
+    EXPECT_EQ(loadedValidation.Count(), validation.Count());
+    EXPECT_EQ(loadedContacts.Count(), contacts.Count());
 }
 
 TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
