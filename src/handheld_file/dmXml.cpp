@@ -19,6 +19,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -543,11 +544,27 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     // takes to read: it is freed aside.
     auto parsed = std::make_unique<TParsedFile>();
     const auto freeParsed = qScopeGuard([&] { Reaper().Free(std::move(parsed)); });
-    // Deciphering and parsing is one long call that reads nothing of the firm.
+    // Deciphering and parsing reads nothing of the firm: it runs aside while the client table,
+    // which the names come from, is read.
     std::optional<QString> unreadable;
-    RunWhileServing(module.AdsConn.Reading(), [&] { unreadable = ReadDocument(file, *parsed); });
+    TWorkAside parse([&] { unreadable = ReadDocument(file, *parsed); });
+    std::optional<TReadTransaction> transaction;
+    TAdsTable& clients = module.tblClients;
+    const auto closeTable = qScopeGuard([&] { clients.Close(); });
+    // What the user is told of a file that cannot be read goes before an error of the firm.
+    std::exception_ptr tableFailure;
+    try {
+        transaction.emplace(module.AdsConn);
+        clients.SetIndexName(QStringLiteral("PRIMARY"));
+        clients.Open();
+    } catch (...) {
+        tableFailure = std::current_exception();
+    }
+    parse.Wait(module.AdsConn.Reading());
     if (unreadable)
         return TUnreadableFile{file, std::move(*unreadable), FreeSideName(file)};
+    if (tableFailure)
+        std::rethrow_exception(tableFailure);
     RememberDocument(*parsed);
     const QString sectionPath = SectionPath(databaseFolder);
     KeepForSave(parsed->Document, sectionPath);
@@ -558,12 +575,6 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     const pugi::xml_node section = parsed->Document.select_node(sectionByUserAndPath_).node();
     if (!section)
         return std::nullopt;
-
-    const TReadTransaction transaction(module.AdsConn);
-    TAdsTable& clients = module.tblClients;
-    clients.SetIndexName(QStringLiteral("PRIMARY"));
-    clients.Open();
-    const auto closeTable = qScopeGuard([&] { clients.Close(); });
 
     for (pugi::xml_node list : section.children("clients"))
         ForEachSavedClient(

@@ -514,6 +514,28 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable.2")));
 }
 
+// The client table is read while the file is parsed; an unreadable file is still what the user
+// hears of, and a readable one hears of the table's error.
+TEST_F(XmlModuleTest, WhenTheClientTableCannotBeReadAnUnreadableFileIsToldAndAReadableOneFails) {
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+    Save();
+    module.reset();
+    firm.Db.Exec(QStringLiteral("DROP TABLE Client"));
+    module = std::make_unique<TConnectedModule>(firm.Folder());
+    TCheckTree v, c;
+    TContactOptions o;
+    EXPECT_THROW(Load(v, c, o), EDatabaseError);
+    EXPECT_EQ(v.Count(), 0);
+
+    WritePalmFile("<palmdata><database");
+    std::optional<TUnreadableFile> unreadable;
+    EXPECT_NO_THROW(unreadable = Load(v, c, o));
+    ASSERT_TRUE(unreadable);
+    EXPECT_TRUE(unreadable->Reason.contains(QStringLiteral("not a readable XML")))
+        << unreadable->Reason.toStdString();
+}
+
 TEST_F(XmlModuleTest, AnUnreadableFileWhoseCopyCannotBeWrittenRefusesTheSaveAndStaysAsItWas) {
     QDir(local.path()).mkpath(QStringLiteral("PDA"));
     QFile file(PalmFile());
