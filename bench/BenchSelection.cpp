@@ -1,6 +1,7 @@
 #include "BenchSelection.h"
 
 #include "BenchFirm.h"
+#include "Reaper.h"
 #include "TreeFunctions.h"
 
 #include <malloc.h>
@@ -46,6 +47,8 @@ int LoadSelectionIntoNewTrees(benchmark::State& state, TCorvaModule& module, TXm
         state.PauseTiming();
         validation.reset();
         contacts.reset();
+        // What the load left to the reaper is freed before the next load, as before a call.
+        Reaper().Wait();
         // Freed trees leave glibc's fast bins full of their small blocks, which the next large
         // allocation, in the next load, would gather inside the timing: a cost that a load at the
         // start of a call never has. So also before the first.

@@ -9,6 +9,7 @@
 #include "DataDocument.h"
 #include "HeapPeak.h"
 #include "PugiText.h"
+#include "Reaper.h"
 #include "dmXml.h"
 
 #include <QDir>
@@ -102,41 +103,62 @@ void SaveSelectionFloor(benchmark::State& state) {
     }
 }
 
+// The heap of loads by a new module, as at the start of a call, counted once per size: the
+// counts do not change, and loading again in every repetition kept the repetitions of a load
+// and of its floor seconds apart, beside a machine whose speed changes for seconds at a time.
+// The first load fills new trees: its peak with them, and what they hold. The last loads the
+// same into those trees, which already hold every client and so do not grow: the peak of the
+// load itself, what the bound on memory is about. Then what the module keeps.
+struct TLoadHeap {
+    explicit TLoadHeap(int clients) {
+        TBenchSelection& selection = MadeOncePerSize<TBenchSelection>(clients);
+        std::unique_ptr<TXmlModule> fresh = selection.XmlModule();
+        TCheckTree validation;
+        TCheckTree contacts;
+        TContactOptions options;
+        // What the load leaves to the reaper counts as the load's until it is freed.
+        const auto load = [&] {
+            fresh->LoadSelection(*selection.Module, selection.Folder(), validation, contacts,
+                                 options);
+            Reaper().Wait();
+        };
+        {
+            const THeapPeak heap;
+            load();
+            TotalPeakBytes = static_cast<double>(heap.Peak());
+            fresh = selection.XmlModule();
+            TreesBytes = static_cast<double>(heap.Live());
+        }
+        // The first search of a tree for a key out of order orders its keys: a part of the
+        // trees, made before the count.
+        load();
+        const THeapPeak heap;
+        load();
+        PeakBytes = static_cast<double>(heap.Peak());
+        KeptBytes = static_cast<double>(::KeptBytes(heap, fresh));
+        FileBytes = ::FileBytes(selection);
+    }
+
+    double TotalPeakBytes = 0;
+    double TreesBytes = 0;
+    double PeakBytes = 0;
+    double KeptBytes = 0;
+    double FileBytes = 0;
+};
+
 void LoadSelection(benchmark::State& state) {
-    TBenchSelection& selection = MadeOncePerSize<TBenchSelection>(static_cast<int>(state.range(0)));
+    const int clients = static_cast<int>(state.range(0));
+    TBenchSelection& selection = MadeOncePerSize<TBenchSelection>(clients);
     const std::unique_ptr<TXmlModule> xml = selection.XmlModule();
     selection.Save(*xml);
     state.counters["nodes"] =
         LoadSelectionIntoNewTrees(state, *selection.Module, *xml, selection.Folder());
-
-    // Loads more, untimed, by a new module as at the start of a call, with the heap counted.
-    // The first fills new trees: its peak with them, and what they hold. The last loads the
-    // same into those trees, which already hold every client and so do not grow: the peak of
-    // the load itself, what the bound on memory is about. Then what the module keeps.
-    std::unique_ptr<TXmlModule> fresh = selection.XmlModule();
-    TCheckTree validation;
-    TCheckTree contacts;
-    TContactOptions options;
-    const auto load = [&] {
-        fresh->LoadSelection(*selection.Module, selection.Folder(), validation, contacts, options);
-    };
-    std::int64_t treesBytes = 0;
-    {
-        const THeapPeak heap;
-        load();
-        state.counters["total_peak_bytes"] = static_cast<double>(heap.Peak());
-        fresh = selection.XmlModule();
-        treesBytes = heap.Live();
-    }
-    state.counters["trees_bytes"] = static_cast<double>(treesBytes);
-    // The first search of a tree for a key out of order orders its keys: a part of the trees,
-    // made before the count.
-    load();
-    const THeapPeak heap;
-    load();
-    state.counters["peak_bytes"] = static_cast<double>(heap.Peak());
-    state.counters["kept_bytes"] = static_cast<double>(KeptBytes(heap, fresh));
-    state.counters["file_bytes"] = FileBytes(selection);
+    const TLoadHeap& heap = MadeOncePerSize<TLoadHeap>(clients);
+    state.counters["total_peak_bytes"] = heap.TotalPeakBytes;
+    state.counters["trees_bytes"] = heap.TreesBytes;
+    state.counters["peak_bytes"] = heap.PeakBytes;
+    state.counters["kept_bytes"] = heap.KeptBytes;
+    state.counters["file_bytes"] = heap.FileBytes;
 }
 
 // Per saved client: its row by key with its projects and tasks, then its row by key again with

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 void TReadingMonitor::BeginReading() {
     if (depth_++ > 0)
@@ -108,21 +109,32 @@ void RunWhileServing(TReadingMonitor& monitor, const std::function<void()>& work
         work();
         return;
     }
-    std::exception_ptr failure;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
+    TWorkAside aside(work);
+    aside.Wait(monitor);
+}
+
+TWorkAside::TWorkAside(std::function<void()> work) : work_(std::move(work)) {
+    worker_.reset(QThread::create([this] {
         try {
-            work();
+            work_();
         } catch (...) {
-            failure = std::current_exception();
+            failure_ = std::current_exception();
         }
     }));
-    worker->start();
+    worker_->start();
+}
+
+TWorkAside::~TWorkAside() {
+    worker_->wait();
+}
+
+void TWorkAside::Wait(TReadingMonitor& monitor) {
     {
         // An error of the observer leaves only once the work has ended.
-        const auto joined = qScopeGuard([&] { worker->wait(); });
-        while (!worker->wait(QDeadlineTimer(ReadingServiceMs)))
+        const auto joined = qScopeGuard([&] { worker_->wait(); });
+        while (!worker_->wait(QDeadlineTimer(ReadingServiceMs)))
             monitor.Serve();
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, {}));
 }

@@ -8,9 +8,12 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QThread;
 class TAdsConnection;
 
 // What is being read, for a window that shows it.
@@ -124,3 +127,23 @@ inline constexpr int ReadingServiceMs = 50;
 // The work must read nothing of the firm and touch nothing that the served event loop can reach;
 // its error is thrown here once it has ended.
 void RunWhileServing(TReadingMonitor& monitor, const std::function<void()>& work);
+
+// Work begun on a thread of its own, under the same terms, while the caller goes on with other
+// work (reading the firm); Wait joins it.
+class TWorkAside {
+public:
+    explicit TWorkAside(std::function<void()> work);
+    // Waits for the work; its error is dropped.
+    ~TWorkAside();
+    TWorkAside(const TWorkAside&) = delete;
+    TWorkAside& operator=(const TWorkAside&) = delete;
+
+    // Returns once the work has ended, serving the event loop meanwhile when within a step, and
+    // throws its error, or the observer's.
+    void Wait(TReadingMonitor& monitor);
+
+private:
+    std::function<void()> work_;
+    std::exception_ptr failure_;
+    std::unique_ptr<QThread> worker_;
+};

@@ -139,6 +139,7 @@ void TfrmSelection::LoadStoredSelection() {
         std::optional<TTreeUpdate> contactsUpdate(std::in_place, contacts);
         unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
                                         contacts, contactOptions);
+        module_.AdsConn.Reading().Serve();
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();
         // One view after the other, with the event loop served between them.

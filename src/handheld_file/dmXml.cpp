@@ -4,6 +4,8 @@
 #include "CheckTree.h"
 #include "DataDocument.h"
 #include "Exception.h"
+#include "ReadingStep.h"
+#include "Reaper.h"
 #include "Settings.h"
 #include "TreeFunctions.h"
 #include "UniversalPath.h"
@@ -18,6 +20,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,10 +215,13 @@ QString FreeSideName(const QString& path) {
 
 } // namespace
 
-// The file's content and the document parsed in its memory, which it needs.
+// The file's content and the document parsed in its memory, which it needs, with the size and
+// digest prefix of the file text they came from.
 struct TXmlModule::TParsedFile {
     QByteArray Content;
     pugi::xml_document Document;
+    qsizetype TextSize = -1;
+    QByteArray TextDigest;
 };
 
 TXmlModule::TXmlModule(QString localDataPath, QString userEmpID, QByteArray passphrase)
@@ -244,12 +250,12 @@ void TXmlModule::SaveSelection(const QString& databaseFolder, const TCheckTree& 
         QDir().mkdir(folder);
     TDataDocument document(passphrase_);
     document.SaveToFile(PalmFile(localDataPath_), documentText_);
-    RememberFile(document);
+    RememberFile(document.TextSize(), document.TextDigest());
 }
 
-void TXmlModule::RememberFile(const TDataDocument& document) {
-    fileSize_ = document.TextSize();
-    fileDigest_ = document.TextDigest();
+void TXmlModule::RememberFile(qsizetype textSize, const QByteArray& textDigest) {
+    fileSize_ = textSize;
+    fileDigest_ = textDigest;
 }
 
 void TXmlModule::ForgetFile() {
@@ -281,7 +287,7 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
         builtSection_.clear();
         if (!QFile::exists(file)) {
             NewDocument();
-        } else if (TParsedFile parsed; LoadDocument(file, parsed)) {
+        } else if (TParsedFile parsed; ReadDocument(file, parsed)) {
             // Nothing of an unreadable file can go into the new one: keep it whole beside it.
             const QString side = FreeSideName(file);
             if (!QFile::copy(file, side))
@@ -290,6 +296,7 @@ void TXmlModule::BuildDocument(const QString& databaseFolder, const TCheckTree& 
                         .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(side)));
             NewDocument();
         } else {
+            RememberDocument(parsed);
             KeepForSave(parsed.Document, sectionPath);
         }
     }
@@ -332,7 +339,7 @@ void TXmlModule::NewDocument() {
     AddAttribute(AddChildElement(XmlDom, "palmdata"), "version", "5.3");
 }
 
-std::optional<QString> TXmlModule::LoadDocument(const QString& path, TParsedFile& parsed) {
+std::optional<QString> TXmlModule::ReadDocument(const QString& path, TParsedFile& parsed) const {
     TDataDocument document(passphrase_);
     document.LoadFromFile(path);
     if (!document.DigestMatched())
@@ -341,7 +348,6 @@ std::optional<QString> TXmlModule::LoadDocument(const QString& path, TParsedFile
     if (!document.Valid())
         return QStringLiteral("it cannot be deciphered with this workstation's passphrase");
     parsed.Content = FromSystemCodePage(document.TakeContent());
-    textSize_ = parsed.Content.size();
     // Everything outside the section stays as it was: declaration, comments, instructions.
     // A document without any element is read as one without the "palmdata" root, below.
     pugi::xml_document& dom = parsed.Document;
@@ -360,8 +366,14 @@ std::optional<QString> TXmlModule::LoadDocument(const QString& path, TParsedFile
         std::any_of(dom.begin(), dom.end(),
                     [&](pugi::xml_node n) { return n.type() == pugi::node_element && n != root; }))
         return QStringLiteral("it does not hold one \"palmdata\" document");
-    RememberFile(document);
+    parsed.TextSize = document.TextSize();
+    parsed.TextDigest = document.TextDigest();
     return std::nullopt;
+}
+
+void TXmlModule::RememberDocument(const TParsedFile& parsed) {
+    textSize_ = parsed.Content.size();
+    RememberFile(parsed.TextSize, parsed.TextDigest);
 }
 
 void TXmlModule::KeepForSave(const pugi::xml_document& parsed, const QString& sectionPath) {
@@ -568,26 +580,42 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     XmlDom.reset();
     ForgetFile();
     builtSection_.clear();
-    TParsedFile parsed;
-    if (std::optional<QString> reason = LoadDocument(file, parsed))
-        return TUnreadableFile{file, std::move(*reason), FreeSideName(file)};
     // The module keeps only what the save builds on; the section is read from the parsed
-    // document, which goes when the load is done.
+    // document, which goes when the load is done. A large one takes as long to free as a step
+    // takes to read: it is freed aside.
+    auto parsed = std::make_unique<TParsedFile>();
+    const auto freeParsed = qScopeGuard([&] { Reaper().Free(std::move(parsed)); });
+    // Deciphering and parsing reads nothing of the firm: it runs aside while the client table,
+    // which the names come from, is read.
+    std::optional<QString> unreadable;
+    TWorkAside parse([&] { unreadable = ReadDocument(file, *parsed); });
+    std::optional<TReadTransaction> transaction;
+    TAdsTable& clients = module.tblClients;
+    const auto closeTable = qScopeGuard([&] { clients.Close(); });
+    // What the user is told of a file that cannot be read goes before an error of the firm.
+    std::exception_ptr tableFailure;
+    try {
+        transaction.emplace(module.AdsConn);
+        clients.SetIndexName(QStringLiteral("PRIMARY"));
+        clients.Open();
+    } catch (...) {
+        tableFailure = std::current_exception();
+    }
+    parse.Wait(module.AdsConn.Reading());
+    if (unreadable)
+        return TUnreadableFile{file, std::move(*unreadable), FreeSideName(file)};
+    if (tableFailure)
+        std::rethrow_exception(tableFailure);
+    RememberDocument(*parsed);
     const QString sectionPath = SectionPath(databaseFolder);
-    KeepForSave(parsed.Document, sectionPath);
+    KeepForSave(parsed->Document, sectionPath);
     const std::string user = Utf8(userEmpID_);
     const std::string path = Utf8(sectionPath);
     variables_.set(UserVariable, user.c_str());
     variables_.set(PathVariable, path.c_str());
-    const pugi::xml_node section = parsed.Document.select_node(sectionByUserAndPath_).node();
+    const pugi::xml_node section = parsed->Document.select_node(sectionByUserAndPath_).node();
     if (!section)
         return std::nullopt;
-
-    const TReadTransaction transaction(module.AdsConn);
-    TAdsTable& clients = module.tblClients;
-    clients.SetIndexName(QStringLiteral("PRIMARY"));
-    clients.Open();
-    const auto closeTable = qScopeGuard([&] { clients.Close(); });
 
     for (pugi::xml_node list : section.children("clients"))
         ForEachSavedClient(

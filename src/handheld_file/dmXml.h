@@ -13,7 +13,6 @@ class TAdsTable;
 class TCheckTree;
 class TCheckTreeNode;
 class TCorvaModule;
-class TDataDocument;
 class TXmlTextWriter;
 
 // A handheld data file that LoadSelection could not read: its path, why, and the name beside it
@@ -65,8 +64,10 @@ private:
     void NewDocument();
     // Reads and parses the file. Returns why it cannot be used when it is not a valid
     // container, its content does not parse, or its root is not a "palmdata" element alone;
-    // nothing when it was read.
-    std::optional<QString> LoadDocument(const QString& path, TParsedFile& parsed);
+    // nothing when it was read. Changes nothing of the module, so that it may run aside.
+    std::optional<QString> ReadDocument(const QString& path, TParsedFile& parsed) const;
+    // The module's document is now built on the file that was parsed.
+    void RememberDocument(const TParsedFile& parsed);
     // Sets XmlDom to what a save of the section at `sectionPath` builds on: all of the parsed
     // document but the content of that section, which the save rebuilds from the trees.
     void KeepForSave(const pugi::xml_document& parsed, const QString& sectionPath);
@@ -81,7 +82,7 @@ private:
         pugi::xml_node list, const char* element,
         const std::function<void(pugi::xml_node, const QString&, const QString&)>& load);
     bool HoldsFile(const QString& file, const QString& sectionPath) const;
-    void RememberFile(const TDataDocument& document);
+    void RememberFile(qsizetype textSize, const QByteArray& textDigest);
     void ForgetFile();
 
     const QString localDataPath_;

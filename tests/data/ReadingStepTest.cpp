@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -99,4 +100,32 @@ TEST_F(RunWhileServingTest, TheErrorOfTheWorkOrOfTheObserverIsThrownOnceTheWorkH
                                  }),
                  EDatabaseError);
     EXPECT_TRUE(ended);
+}
+
+TEST_F(RunWhileServingTest, WorkAsideRunsWhileTheCallerGoesOnAndItsWaitThrowsItsError) {
+    for (const bool inStep : {true, false}) {
+        SCOPED_TRACE(inStep ? "in a step" : "outside any step");
+        std::optional<TReadingStep> step;
+        if (inStep)
+            step.emplace(connection, QStringLiteral("Loading the selection"));
+        observer.Served = 0;
+        std::atomic<bool> callerWentOn{false};
+        std::atomic<bool> servedMeanwhile{false};
+        observer.OnReading = [&] {
+            servedMeanwhile = true;
+        };
+        const QThread* ranOn = nullptr;
+        TWorkAside aside([&] {
+            ranOn = QThread::currentThread();
+            // It ends only after the caller's own work; in a step, after the event loop was served.
+            WaitFor(callerWentOn);
+            if (inStep)
+                WaitFor(servedMeanwhile);
+            throw std::runtime_error("out of memory");
+        });
+        callerWentOn = true;
+        EXPECT_THROW(aside.Wait(connection.Reading()), std::runtime_error);
+        EXPECT_NE(ranOn, QThread::currentThread());
+        EXPECT_EQ(observer.Served > 0, inStep);
+    }
 }

@@ -3,6 +3,8 @@
 #include "DataDocument.h"
 #include "FileContent.h"
 #include "HelpHook.h"
+#include "PugiAllocations.h"
+#include "Reaper.h"
 #include "SelectionFixture.h"
 #include "TreeNodes.h"
 #include "fcTreeView.h"
@@ -329,6 +331,58 @@ TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) 
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.ValidationTree().Count(), 0);
     EXPECT_EQ(answerer.Texts(), QStringList());
+}
+
+TEST_F(SelectionDialog, TheStoredSelectionIsParsedAsideWhileTheWindowWaitsAndTakesNoInput) {
+    AddClient(QStringLiteral("C1"));
+    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
+    (*module)->GetFirmOptions();
+    TModalAnswerer answerer;
+    TfrmSelection dialog(**module, *xml);
+    // The parse waits on its thread until the window has been looked at meanwhile.
+    TPugiAllocations allocations;
+    bool served = false;
+    bool waited = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!allocations.TakenAside() || served)
+            return;
+        served = true;
+        waited = !dialog.isEnabled() && dialog.isVisible();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        allocations.Release();
+    });
+    watcher.start(1);
+    dialog.show();
+    QCoreApplication::processEvents();
+    watcher.stop();
+
+    EXPECT_TRUE(served) << "the parse ran here, or the event loop waited for it";
+    EXPECT_TRUE(waited) << "the window took input while the stored selection was parsed";
+    EXPECT_TRUE(dialog.isVisible()) << "Escape pressed during the parse closed the window";
+    EXPECT_EQ(TreeLines(dialog.ValidationTree()),
+              QStringList({u"[x] All Selected Clients"_qs, u"  C1 - E1 Client"_qs,
+                           u"    [x] P1 - Audit"_qs}));
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_EQ(answerer.Texts(), QStringList());
+    // The parsed document is freed aside with the watch's functions.
+    Reaper().Wait();
+}
+
+TEST_F(SelectionDialog, AFileThatCannotBeReadAtAllIsShownAndTheDialogStillOpens) {
+    QDir().mkpath(PalmFile());
+    TModalAnswerer answerer(PressOK);
+    TfrmSelection dialog(**module, *xml);
+    dialog.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts().first().contains(QDir::toNativeSeparators(PalmFile())))
+        << answerer.Texts().first().toStdString();
+    EXPECT_TRUE(dialog.SelectionLoaded());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_EQ(dialog.ValidationTree().Count(), 0);
 }
 
 TEST_F(SelectionDialog, ACancelledLoadKeepsWhatWasReadAndSaysSoWhileTheWindowWaits) {

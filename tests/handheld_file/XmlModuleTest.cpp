@@ -3,6 +3,10 @@
 #include "Exception.h"
 #include "FileSizeLimit.h"
 #include "ModuleFixture.h"
+#include "PugiAllocations.h"
+#include "ReadingStep.h"
+#include "Reaper.h"
+#include "ReaperGate.h"
 #include "TestSettings.h"
 #include "ThrownMessage.h"
 #include "TreeFunctions.h"
@@ -16,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
@@ -331,6 +336,39 @@ TEST_F(XmlModuleTest, LoadingRestoresTheSavedChecksAndSavingAgainChangesNothing)
     EXPECT_EQ(SavedText(), first);
 }
 
+TEST_F(XmlModuleTest, InAStepTheFileIsParsedAsideAndFreedByTheReaperAfterTheLoad) {
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+    AddContactClient(**module, contacts, QStringLiteral("Acme"), QStringLiteral("C1"),
+                     QStringLiteral("E1"), false);
+    Save();
+    // A dialog's load: a step whose waits are watched.
+    struct : TReadingObserver {
+        void Reading(const TReadingProgress&) override {}
+        void ReadingEnded() override {}
+    } observer;
+    TReadingMonitor& reading = (*module)->AdsConn.Reading();
+    reading.Observer = &observer;
+    const auto unwatched = qScopeGuard([&] { reading.Observer = nullptr; });
+    const TReadingStep step((*module)->AdsConn, QStringLiteral("Loading the selection"));
+
+    TCheckTree loadedValidation, loadedContacts;
+    TContactOptions loadedOptions;
+    TPugiAllocations allocations;
+    allocations.Release();
+    {
+        TReaperGate gate(Reaper());
+        ASSERT_FALSE(Load(loadedValidation, loadedContacts, loadedOptions));
+        EXPECT_TRUE(allocations.TakenAside()) << "the file was parsed on the load's thread";
+        EXPECT_EQ(allocations.FreedHere(), 0) << "the load freed the parsed document itself";
+        EXPECT_EQ(allocations.FreedAside(), 0);
+    }
+    Reaper().Wait();
+    EXPECT_GT(allocations.FreedAside(), 0) << "the reaper freed nothing of the parsed document";
+    EXPECT_EQ(loadedValidation.Count(), validation.Count());
+    EXPECT_EQ(loadedContacts.Count(), contacts.Count());
+}
+
 TEST_F(XmlModuleTest, ValuesWithQuotesBracketsAndAccentsKeepTheirMeaning) {
     const QString odd = QStringLiteral("O'Re\"il]ly [é]");
     firm.Db.AddClient({.ClientID = odd, .Engagement = odd, .Name1 = QStringLiteral("Odd")});
@@ -474,6 +512,28 @@ TEST_F(XmlModuleTest, AnUnreadableFileIsLeftAloneOnLoadAndKeptBesideOnSave) {
     Save();
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable")));
     EXPECT_TRUE(QFile::exists(PalmFile() + QStringLiteral(".unreadable.2")));
+}
+
+// The client table is read while the file is parsed; an unreadable file is still what the user
+// hears of, and a readable one hears of the table's error.
+TEST_F(XmlModuleTest, WhenTheClientTableCannotBeReadAnUnreadableFileIsToldAndAReadableOneFails) {
+    AddValidationClient(**module, validation, QStringLiteral("Acme"), QStringLiteral("C1"),
+                        QStringLiteral("E1"), false);
+    Save();
+    module.reset();
+    firm.Db.Exec(QStringLiteral("DROP TABLE Client"));
+    module = std::make_unique<TConnectedModule>(firm.Folder());
+    TCheckTree v, c;
+    TContactOptions o;
+    EXPECT_THROW(Load(v, c, o), EDatabaseError);
+    EXPECT_EQ(v.Count(), 0);
+
+    WritePalmFile("<palmdata><database");
+    std::optional<TUnreadableFile> unreadable;
+    EXPECT_NO_THROW(unreadable = Load(v, c, o));
+    ASSERT_TRUE(unreadable);
+    EXPECT_TRUE(unreadable->Reason.contains(QStringLiteral("not a readable XML")))
+        << unreadable->Reason.toStdString();
 }
 
 TEST_F(XmlModuleTest, AnUnreadableFileWhoseCopyCannotBeWrittenRefusesTheSaveAndStaysAsItWas) {
