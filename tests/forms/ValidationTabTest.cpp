@@ -31,6 +31,18 @@ protected:
         return dialog;
     }
 
+    // A1 from an appointment, D1 from a project and E1 from a task of the employee.
+    void AddClientOfEachStatement() {
+        AddClient(QStringLiteral("A1"));
+        AddClient(QStringLiteral("D1"));
+        AddClient(QStringLiteral("E1"));
+        AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
+        AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
+        AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
+        AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
+                QStringLiteral("E001"));
+    }
+
     void AddAppointment(const QString& client, const QString& date, const QString& project = {},
                         const QString& task = {}, std::optional<bool> completed = false,
                         const QString& empId = QStringLiteral("E001")) {
@@ -101,14 +113,7 @@ TEST_F(ValidationTab, AutoSelectWithNothingToFindLeavesTheDialogUnmodified) {
 }
 
 TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
-    AddClient(QStringLiteral("A1"));
-    AddClient(QStringLiteral("D1"));
-    AddClient(QStringLiteral("E1"));
-    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
-    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
-    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
-    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
-            QStringLiteral("E001"));
+    AddClientOfEachStatement();
     const struct {
         const char* ProjectCondition;
         const char* TaskCondition;
@@ -136,14 +141,7 @@ TEST_F(ValidationTab, AnEmptyOrBlankHostConditionIsNoCondition) {
 // tree read and sorted, so the window stays from one statement to the next; its size estimate
 // reads on its own, as after a cancel of the others.
 TEST_F(ValidationTab, AutoSelectEndsItsReadingOnlyWithTheWholeTree) {
-    AddClient(QStringLiteral("A1"));
-    AddClient(QStringLiteral("D1"));
-    AddClient(QStringLiteral("E1"));
-    AddAppointment(QStringLiteral("A1"), QStringLiteral("2004-12-29"));
-    AddProject(QStringLiteral("D1"), QStringLiteral("P4"), QStringLiteral("E001"));
-    AddProject(QStringLiteral("E1"), QStringLiteral("P5"));
-    AddTask(QStringLiteral("E1"), QStringLiteral("P5"), QStringLiteral("T5"),
-            QStringLiteral("E001"));
+    AddClientOfEachStatement();
     auto dialog = OpenWithClock();
     // The nodes of the tree as each reading ends.
     struct TEndings : TReadingObserver {
