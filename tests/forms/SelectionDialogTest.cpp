@@ -22,7 +22,16 @@
 
 namespace {
 
-using SelectionDialog = SelectionFixture;
+class SelectionDialog : public SelectionFixture {
+protected:
+    // A stored selection of client C1 with its project P1 checked, and the firm's options read.
+    void StoreOneCheckedProject() {
+        AddClient(QStringLiteral("C1"));
+        AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
+        StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
+        (*module)->GetFirmOptions();
+    }
+};
 
 // The first project of the first client, unchecked: a user's change.
 void ToggleFirstProject(const TfrmSelection& dialog) {
@@ -303,10 +312,7 @@ TEST_F(SelectionDialog, ALoadThatFailsShowsTheErrorAndStillOpensWithWhatWasLoade
 }
 
 TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) {
-    AddClient(QStringLiteral("C1"));
-    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
-    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
-    (*module)->GetFirmOptions();
+    StoreOneCheckedProject();
     TModalAnswerer answerer;
     TfrmSelection dialog(**module, *xml);
     EXPECT_EQ(dialog.ValidationTree().Count(), 0) << "read before the window was up";
@@ -334,10 +340,7 @@ TEST_F(SelectionDialog, TheWindowIsUpBeforeTheStoredSelectionIsReadAndReadOnce) 
 }
 
 TEST_F(SelectionDialog, TheStoredSelectionIsParsedAsideWhileTheWindowWaitsAndTakesNoInput) {
-    AddClient(QStringLiteral("C1"));
-    AddProject(QStringLiteral("C1"), QStringLiteral("P1"));
-    StoreSelection({{QStringLiteral("C1"), {QStringLiteral("P1")}}});
-    (*module)->GetFirmOptions();
+    StoreOneCheckedProject();
     TModalAnswerer answerer;
     TfrmSelection dialog(**module, *xml);
     // The parse waits on its thread until the window has been looked at meanwhile.
