@@ -531,10 +531,8 @@ void WriteMissingMemos(const TCheckTreeNode* first, unsigned depth, TClientWrite
             QByteArray parts;
             TXmlTextWriter writer(parts);
             for (std::size_t i = begin; i < end; ++i) {
-                const qsizetype start = writer.Mark();
                 try {
-                    write(writer, depth, *clients[i]);
-                    clients[i]->SetMemo(writer.Since(start));
+                    WriteKept(writer, *clients[i], [&] { write(writer, depth, *clients[i]); });
                 } catch (...) {
                     // The writing in order meets the same error and reports it.
                 }
