@@ -2,6 +2,7 @@
 
 #include "AdsDataSet.h"
 #include "NamedParameters.h"
+#include "ValueList.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -61,7 +62,7 @@ private:
     std::unique_ptr<TEngineStatement> prepared_;
     // The open result: row r's column c at values_[r * columns_.size() + c].
     QStringList columns_;
-    std::vector<QVariant> values_;
+    TValueList values_;
     qsizetype rowCount_ = 0;
     qsizetype row_ = 0;
     bool active_ = false;

@@ -41,15 +41,13 @@ QString CutToSize(const QString& text, int size) {
 
 // A held value against a key's text: NULL is below every text and equal to none, as in SQL; a
 // number sorts before text and a blob after it.
-int CompareKeyValue(const QVariant& value, QStringView key, TKeyCollation collation) {
-    if (value.typeId() == QMetaType::QString) {
-        const auto* text = static_cast<const QString*>(value.constData());
-        if (!text->isNull())
-            return CompareInCollation(*text, key, collation);
-    }
-    if (value.isNull() || value.typeId() == QMetaType::QString)
+int CompareKeyValue(const TValueList& values, std::size_t i, QStringView key,
+                    TKeyCollation collation) {
+    if (values.IsText(i))
+        return CompareInCollation(values.TextAt(i), key, collation);
+    if (values.IsNull(i) || values.TypeAt(i) == QMetaType::QString)
         return -1;
-    return value.typeId() == QMetaType::QByteArray ? 1 : -1;
+    return values.TypeAt(i) == QMetaType::QByteArray ? 1 : -1;
 }
 
 } // namespace
@@ -149,7 +147,7 @@ void TAdsTable::Open() {
     }
     TEngineRows rows = prepared_->Run({});
     QStringList names = std::move(rows.Columns);
-    std::vector<QVariant> values = std::move(rows.Values);
+    TValueList values = std::move(rows.Values);
     std::vector<qint64> rowIds = std::move(rows.Bookmarks);
 
     // names holds the stored columns, without the row identity.
@@ -294,7 +292,7 @@ qsizetype TAdsTable::FieldIndex(const QString& name) const {
     throw EDatabaseError(QStringLiteral("Field '%1' not found.").arg(name));
 }
 
-const QVariant& TAdsTable::ValueAt(qsizetype row, qsizetype field) const {
+QVariant TAdsTable::ValueAt(qsizetype row, qsizetype field) const {
     if (field < columns_.size())
         return values_[static_cast<size_t>(row * storedColumns_ + field)];
     CalculateRow(row);
@@ -316,11 +314,12 @@ TField TAdsTable::FieldAt(int row, const QString& name) const {
 }
 
 int TAdsTable::CompareKey(qsizetype row, const QStringView* key, qsizetype size) const {
-    const QVariant* values = &values_[static_cast<size_t>(row * storedColumns_)];
+    const auto first = static_cast<size_t>(row * storedColumns_);
     for (qsizetype i = 0; i < size; ++i) {
         const TIndexColumn& column = indexColumns_[static_cast<size_t>(i)];
-        int order =
-            CompareKeyValue(values[keyColumns_[static_cast<size_t>(i)]], key[i], column.Collation);
+        int order = CompareKeyValue(
+            values_, first + static_cast<size_t>(keyColumns_[static_cast<size_t>(i)]), key[i],
+            column.Collation);
         if (column.Descending)
             order = -order;
         if (order != 0)
@@ -372,7 +371,7 @@ void TAdsTable::FindNearest(const QString& value) {
     const qsizetype row = FirstRowNotBelow(&key, 1);
     // NULL meets no comparison: a descending index keeps its empty fields at the end.
     if (row < rowCount_ &&
-        !values_[static_cast<size_t>(row * storedColumns_ + keyColumns_.front())].isNull())
+        !values_.IsNull(static_cast<size_t>(row * storedColumns_ + keyColumns_.front())))
         MoveTo(row);
     else
         Last();

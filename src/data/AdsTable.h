@@ -2,6 +2,7 @@
 
 #include "AdsDataSet.h"
 #include "EngineIndex.h"
+#include "ValueList.h"
 
 #include <QHash>
 #include <QStringList>
@@ -125,7 +126,7 @@ private:
     void CalculateRow(qsizetype row) const;
     // Throws EDatabaseError for a name that is neither in the field list nor calculated.
     qsizetype FieldIndex(const QString& name) const;
-    const QVariant& ValueAt(qsizetype row, qsizetype field) const;
+    QVariant ValueAt(qsizetype row, qsizetype field) const;
     int CompareKey(qsizetype row, const QStringView* key, qsizetype size) const;
     qsizetype FirstRowNotBelow(const QStringView* key, qsizetype size) const;
     void MoveTo(qsizetype row);
@@ -148,7 +149,7 @@ private:
     QStringList columns_;
     qsizetype storedColumns_ = 0;
     qsizetype rowCount_ = 0;
-    std::vector<QVariant> values_;
+    TValueList values_;
     // Filled row by row at the first read: row r's calculated field f at
     // calcValues_[r * calcFields_.size() + f], once calculationBegun_[r] is set.
     mutable std::vector<QVariant> calcValues_;

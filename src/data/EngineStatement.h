@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ValueList.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,7 +19,7 @@ inline QString QuotedIdentifier(const QString& identifier) {
 // engine reads it, NULL as a null value.
 struct TEngineRows {
     QStringList Columns;
-    std::vector<QVariant> Values;
+    TValueList Values;
     qsizetype RowCount = 0;
     // Each row's bookmark, when the result's first column named the rows (that column is then
     // neither among Columns nor in Values).
