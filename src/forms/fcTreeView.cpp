@@ -1,5 +1,6 @@
 #include "fcTreeView.h"
 
+#include "CheckTreeAccessible.h"
 #include "Reaper.h"
 
 #include <QAction>
@@ -76,6 +77,7 @@ private:
 TfcTreeView::TfcTreeView(QWidget* parent)
     : QTreeView(parent), tree_(std::make_unique<TCheckTree>()),
       model_(std::make_unique<TCheckTreeModel>(*tree_)), rowDelegate_(new TRowDelegate(*this)) {
+    InstallCheckTreeAccessibility();
     setHeaderHidden(true);
     setUniformRowHeights(true);
     // The rows are a list to the tree view; the levels, and opening and closing, are ours.
