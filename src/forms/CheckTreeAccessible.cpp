@@ -288,7 +288,11 @@ public:
     }
     bool unselectColumn(int) override { return false; }
 
-    void modelChange(QAccessibleTableModelChangeEvent*) override { DropCells(); }
+    // A cell reads its row's data afresh each time: only rows that come, go or move drop them.
+    void modelChange(QAccessibleTableModelChangeEvent* event) override {
+        if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+            DropCells();
+    }
 
 private:
     // None once the view is being destroyed.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -242,7 +243,7 @@ TEST_F(CheckTreeAccessibleTest, ARowOutOfViewIsInvisibleAndARowInViewIsWhereTheV
     EXPECT_EQ(accessible->childAt(shown.center().x(), shown.center().y()), &Cell(1));
 }
 
-// Focus events as the view sends them while the test runs.
+// Focus events as the view sends them while a test runs.
 std::vector<QAccessibleInterface*> focusedChildren;
 
 void RecordFocus(QAccessibleEvent* event) {
@@ -250,17 +251,29 @@ void RecordFocus(QAccessibleEvent* event) {
         focusedChildren.push_back(event->accessibleInterface());
 }
 
-// Qt's view sends its accessibility events only while a screen reader listens: the test runs
-// for real in its own CTest entry, on a screen reader's bus (scripts/with-screen-reader-bus).
-TEST_F(CheckTreeAccessibleTest, TheViewsFocusEventNamesTheCurrentRowsCell) {
-    if (qEnvironmentVariableIsEmpty("PDASELECT_SCREEN_READER_BUS"))
-        GTEST_SKIP() << "needs a screen reader's bus";
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }));
-    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordFocus);
-    const auto restore = qScopeGuard([&] {
-        QAccessible::installUpdateHandler(previous);
+// The view while a screen reader listens, recording its focus events. Qt's widgets send their
+// accessibility events only then: these tests run for real in a CTest entry of their own, on a
+// screen reader's bus (scripts/with-screen-reader-bus), and are skipped elsewhere.
+class CheckTreeAccessibleOnBus : public CheckTreeAccessibleTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("PDASELECT_SCREEN_READER_BUS"))
+            GTEST_SKIP() << "needs a screen reader's bus";
+        CheckTreeAccessibleTest::SetUp();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }));
+        previousHandler = QAccessible::installUpdateHandler(&RecordFocus);
+    }
+
+    void TearDown() override {
+        if (previousHandler)
+            QAccessible::installUpdateHandler(*previousHandler);
         focusedChildren.clear();
-    });
+    }
+
+    std::optional<QAccessible::UpdateHandler> previousHandler;
+};
+
+TEST_F(CheckTreeAccessibleOnBus, TheViewsFocusEventNamesTheCurrentRowsCell) {
     ASSERT_TRUE(view.hasFocus());
     tree.SetSelected(sample.Root);
 
@@ -273,6 +286,18 @@ TEST_F(CheckTreeAccessibleTest, TheViewsFocusEventNamesTheCurrentRowsCell) {
         EXPECT_EQ(focusedChildren.front(), &Cell(row));
         EXPECT_TRUE(Cell(row).state().focused);
     }
+}
+
+TEST_F(CheckTreeAccessibleOnBus, ACellStaysThroughAChangeOfDataAndGoesWhenRowsCome) {
+    const QAccessible::Id p1 = QAccessible::uniqueId(&Cell(2));
+    P1()->SetText(u"Alpha P0"_qs);
+    EXPECT_EQ(QAccessible::accessibleInterface(p1), &Cell(2));
+    EXPECT_EQ(Cell(2).text(QAccessible::Name), u"Alpha P0"_qs);
+
+    P1()->Expand();
+    EXPECT_EQ(QAccessible::accessibleInterface(p1), nullptr);
+    EXPECT_EQ(StateOf(Cell(2)), Boxed("Alpha P0", true, true, true));
+    EXPECT_EQ(StateOf(Cell(3)), Boxed("Alpha P1 T1", false));
 }
 
 } // namespace
