@@ -69,6 +69,7 @@ TContactsTab::TContactsTab(TCorvaModule& module, TControls controls, TCheckTree&
 void TContactsTab::ShowFound(const QString& folded) {
     TCheckTree& tree = Tree();
     TfcTreeView& view = ui.tvContacts;
+    const auto gathered = view.GatherRowChanges();
     for (int row = 0; row < tree.TopCount(); ++row) {
         TCheckTreeNode* client = tree.TopNode(row);
         if (FixedNodeType(*client))

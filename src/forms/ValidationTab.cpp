@@ -82,6 +82,7 @@ void TValidationTab::ShowFound(const QString& folded) {
     TCheckTreeNode* root = Tree().FirstNode();
     if (!root)
         return;
+    const auto gathered = ui.tvValidation.GatherRowChanges();
     for (int row = 0; row < root->ChildCount(); ++row) {
         TCheckTreeNode* client = root->Child(row);
         ui.tvValidation.ShowNode(client, folded.isEmpty() ||

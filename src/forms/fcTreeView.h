@@ -1,20 +1,22 @@
 #pragma once
 
 #include "CheckTree.h"
+#include "CheckTreeModel.h"
 
-#include <QElapsedTimer>
 #include <QTreeView>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class TCheckTreeModel;
-
 // The check-box tree view: a tree view that owns the check-box tree it shows. The user's click
 // on a box, or Space on the selected node, is the tree's ToggleCheckbox; the view's current row
-// is the tree's Selected, and the expansion of each row its node's Expanded, both ways. Its
-// context menu opens or closes every node.
+// is the tree's Selected, both ways. Opening and closing a node, by its button, a double click,
+// the keyboard or the context menu ("Expand all", "Collapse all"), is the node's Expanded.
+//
+// The view shows the rows of its model as a list, which it lays out in one pass whatever the
+// shape of the tree, and draws each row's level itself: the lines and the open or close button
+// left of the row, as a tree view draws its branches.
 class TfcTreeView : public QTreeView {
     Q_OBJECT
 
@@ -28,40 +30,51 @@ public:
     // Shows or hides the node's row (with its subtree); its state stays as it is.
     void ShowNode(TCheckTreeNode* node, bool shown);
     bool NodeShown(TCheckTreeNode* node) const;
+    // Until the guard goes, nodes shown, hidden, opened or closed are laid out in one go at its
+    // end.
+    [[nodiscard]] auto GatherRowChanges() { return model_->GatherRowChanges(); }
     // Opens or closes every node, as the context menu's "Expand all" and "Collapse all" do.
     void ExpandAll(bool expanded);
     // A second line under a node's text in its tool tip, where the function gives one.
     void SetToolTipLine(std::function<QString(const TCheckTreeNode&)> line);
-    // The longest the expansion of the open nodes after a reset runs before it serves the event
-    // loop; the rows are laid out once it is done.
-    void SetExpansionServiceMs(int ms) { expansionServiceMs_ = ms; }
-
-    void doItemsLayout() override;
+    // The longest the listing of the rows after a reset runs before it serves the event loop.
+    void SetListingServiceMs(int ms) { listingServiceMs_ = ms; }
+    // The part of the row at index right of its lines and button: its box and text.
+    QRect ItemRect(const QModelIndex& index) const;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void ShowSelection(const QModelIndex& index);
-    void ShowExpanded(const QModelIndex& index);
-    void ShowTopItem(const QModelIndex& index);
-    // Reads the expansion and the selection of every node afresh, keeping the scroll position.
+    class TRowDelegate;
+
+    int BranchesWidth(const TCheckTreeNode& node) const;
+    // The part of a row's rectangle for its item, and the one for the node's button.
+    QRect ItemPart(const QRect& row, const TCheckTreeNode& node) const;
+    QRect ButtonPart(const QRect& row, const TCheckTreeNode& node) const;
+    void PaintBranches(QPainter* painter, const QStyleOptionViewItem& option,
+                       const TCheckTreeNode& node) const;
+    // The node whose open or close button is at point; none elsewhere.
+    TCheckTreeNode* ButtonAt(const QPoint& point) const;
+    // The node's row, opening the nodes above it as a tree view does for a row it scrolls to.
+    QModelIndex OpenTo(TCheckTreeNode* node);
+    void ShowSelection(TCheckTreeNode* node);
+    void ShowTopItem(TCheckTreeNode* node);
+    // Shows the rows again after a bracket, with the selection, keeping the scroll position.
     void ShowState();
     void SaveScrollPosition();
-    // After a reset: expands the open nodes among the children of parent (the top level for
-    // none) and below, serving the event loop when sinceServed has run long. False when the
-    // tree's structure changed meanwhile.
-    bool ExpandOpenNodes(TCheckTreeNode* parent, QElapsedTimer& sinceServed);
-    bool ServeWhileExpanding(QElapsedTimer& sinceServed);
 
     std::unique_ptr<TCheckTree> tree_;
     std::unique_ptr<TCheckTreeModel> model_;
+    TRowDelegate* rowDelegate_;
     // The scroll position before a reset, until the view is filled again.
     std::optional<int> savedScrollPosition_;
-    int expansionServiceMs_ = 50;
-    // Counts the changes of structure the model announced.
-    int structureGeneration_ = 0;
-    // While the open nodes are expanded, the layout of the rows waits; layoutDue_ says one did.
-    bool expanding_ = false;
-    bool layoutDue_ = false;
+    int listingServiceMs_ = 50;
+    // True while the listing of the rows serves the event loop.
+    bool listing_ = false;
 };

@@ -8,6 +8,7 @@
 #include "TestSettings.h"
 #include "dmXml.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -37,24 +39,29 @@ void Click(const QWidget& parent, const char* name) {
         button->click();
 }
 
-// A tree view's rows as lines: indented text with its check state (0, 1 partly, 2).
-void AddLines(const QAbstractItemModel& model, const QModelIndex& parent, int depth,
-              QStringList& lines) {
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        const QVariant check = model.data(index, Qt::CheckStateRole);
-        lines.append(
-            QString(depth * 2, QLatin1Char(' ')) +
-            (check.isValid() ? QString::number(check.toInt()) + QLatin1Char(' ') : QString()) +
-            model.data(index, Qt::DisplayRole).toString());
-        AddLines(model, index, depth + 1, lines);
-    }
-}
-
+// A tree view's rows once its menu has opened every node, as lines: the check state (0, 1
+// partly, 2) and the text.
 QStringList TreeLines(const QWidget& dialog, const char* name) {
+    auto* view = Control<QTreeView>(dialog, name);
+    if (!view)
+        return {};
+    const QList<QAction*> actions = view->actions();
+    const auto expandAll = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->text() == QStringLiteral("Expand all");
+    });
+    if (expandAll == actions.end()) {
+        ADD_FAILURE() << name << " has no Expand all";
+        return {};
+    }
+    (*expandAll)->trigger();
     QStringList lines;
-    if (const auto* view = Control<QTreeView>(dialog, name))
-        AddLines(*view->model(), QModelIndex(), 0, lines);
+    for (QModelIndex index = view->model()->index(0, 0); index.isValid();
+         index = view->indexBelow(index)) {
+        const QVariant check = index.data(Qt::CheckStateRole);
+        lines.append(
+            (check.isValid() ? QString::number(check.toInt()) + QLatin1Char(' ') : QString()) +
+            index.data().toString());
+    }
     return lines;
 }
 
@@ -164,7 +171,7 @@ TEST_F(ContactsRoundTrip, TheSavedSelectionComesBackWithItsChecksAndOptions) {
         }
         saved = SelectionSeen(selection);
     });
-    ASSERT_TRUE(saved.contains(QStringLiteral("  0 Bob Roe"))) << saved.join(u'\n').toStdString();
+    ASSERT_TRUE(saved.contains(QStringLiteral("0 Bob Roe"))) << saved.join(u'\n').toStdString();
     ASSERT_TRUE(saved.contains(QStringLiteral("ddCustom3 Year end")));
 
     QStringList loaded;

@@ -10,6 +10,7 @@
 #include "ThrowawayCluster.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -182,14 +184,23 @@ TEST_F(EntryTest, ANestedCallIsRefusedAndTheRunningCallGoesOn) {
 namespace {
 
 // Every item of a view's model with its check state, depth first.
-QStringList CheckedItems(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+// Every node of a tree view, as its rows show them once its menu has opened them all: the text
+// with the check state.
+QStringList CheckedItems(QTreeView& view) {
+    const QList<QAction*> actions = view.actions();
+    const auto expandAll = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->text() == QStringLiteral("Expand all");
+    });
+    if (expandAll == actions.end()) {
+        ADD_FAILURE() << "the tree has no Expand all";
+        return {};
+    }
+    (*expandAll)->trigger();
     QStringList items;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
+    for (QModelIndex index = view.model()->index(0, 0); index.isValid();
+         index = view.indexBelow(index))
         items.append(index.data().toString() + QLatin1Char('=') +
                      index.data(Qt::CheckStateRole).toString());
-        items += CheckedItems(model, index);
-    }
     return items;
 }
 
@@ -228,8 +239,8 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
         TModalAnswerer answerer(PressOK, [&](QDialog& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
                 dialog.findChild<QPushButton*>(QStringLiteral("btnValidationAutoSelect"))->click();
-                selected = CheckedItems(
-                    *dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model());
+                selected =
+                    CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvValidation")));
                 dialog.findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
                 dialog.close();
             });
@@ -244,8 +255,7 @@ TEST_P(EngineCallTest, AutoSelectSavedThroughTheExportReadsBackTheSame) {
     EXPECT_TRUE(QFile::exists(QDir(local.path()).filePath(QStringLiteral("PDA/palm.dat"))));
     QStringList loaded;
     TModalAnswerer answerer({}, [&](QDialog& dialog) {
-        loaded =
-            CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model());
+        loaded = CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvValidation")));
         dialog.close();
     });
     Call(firm.Folder());
@@ -263,9 +273,8 @@ struct TDemoSelection {
 
 TDemoSelection SelectOnDemoFirm(const std::function<void()>& call) {
     const auto trees = [](const QDialog& dialog) {
-        return CheckedItems(
-                   *dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))->model()) +
-               CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvContacts"))->model());
+        return CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"))) +
+               CheckedItems(*dialog.findChild<QTreeView*>(QStringLiteral("tvContacts")));
     };
     TDemoSelection selection;
     {
@@ -363,7 +372,7 @@ TEST_F(EntryTest, AServerStoppedDuringTheCallIsAnErrorBoxAndLeavesPalmDatAsItWas
                 EXPECT_TRUE(cluster.Stop());
                 // Removing a client counts the firm's work codes anew.
                 auto* view = dialog.findChild<QTreeView*>(QStringLiteral("tvValidation"));
-                view->setCurrentIndex(view->model()->index(0, 0, view->model()->index(0, 0)));
+                view->setCurrentIndex(view->model()->index(1, 0));
                 dialog.findChild<QPushButton*>(QStringLiteral("btnValidationRemove"))->click();
                 dialog.close();
             });

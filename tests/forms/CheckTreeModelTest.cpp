@@ -14,27 +14,45 @@
 
 namespace {
 
-// Empty when the model holds exactly the nodes of the tree in their order, else the first node
-// where it does not.
-QString Mismatch(const QAbstractItemModel& model, const QModelIndex& parent,
-                 const TCheckTreeNode* parentNode, const TCheckTree& tree) {
-    const int rows = parentNode ? parentNode->ChildCount() : tree.TopCount();
-    if (model.rowCount(parent) != rows)
-        return u"rows below "_qs + (parentNode ? parentNode->Text() : u"the top"_qs);
-    for (int row = 0; row < rows; ++row) {
-        const TCheckTreeNode* node = parentNode ? parentNode->Child(row) : tree.TopNode(row);
-        const QModelIndex index = model.index(row, 0, parent);
+// Empty when the model lists exactly the rows of the tree, each node below open nodes in
+// pre-order, at the top level and found by IndexOf at its row; else the first node where it does
+// not.
+QString Mismatch(const TCheckTreeModel& model, const TCheckTree& tree) {
+    int row = 0;
+    for (TCheckTreeNode* node = tree.FirstNode(); node; ++row) {
+        const QModelIndex index = model.index(row, 0);
         if (TCheckTreeModel::NodeOf(index) != node || index.data().toString() != node->Text() ||
-            model.parent(index) != parent)
+            model.parent(index).isValid() || model.rowCount(index) != 0 ||
+            model.IndexOf(node) != index)
             return node->Text();
-        if (QString below = Mismatch(model, index, node, tree); !below.isEmpty())
-            return below;
+        if (node->HasChildren() && node->Expanded()) {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node && !node->NextSibling())
+            node = node->Parent();
+        node = node ? node->NextSibling() : nullptr;
     }
+    if (model.rowCount() != row)
+        return u"rows after the last node"_qs;
     return {};
 }
 
 QString Mismatch(const QAbstractItemModel& model, const TCheckTree& tree) {
-    return Mismatch(model, {}, nullptr, tree);
+    return Mismatch(dynamic_cast<const TCheckTreeModel&>(model), tree);
+}
+
+void OpenAll(TCheckTree& tree) {
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+        node->Expand();
+}
+
+// A model with no view lists its rows again right after a reset.
+void ListAfterResets(TCheckTreeModel& model) {
+    QObject::connect(&model, &TCheckTreeModel::TreeStateChanged, &model, [&model] {
+        while (model.Withheld() && !model.ListRows([] {})) {
+        }
+    });
 }
 
 QVariant CheckStateOf(const TCheckTreeModel& model, TCheckTreeNode* node) {
@@ -60,6 +78,8 @@ TEST(CheckTreeModel, PassesTheModelTesterThroughEveryKindOfChange) {
 
     const TSampleTree sample = AddSampleTree(tree, {u"Delta"_qs, u"Alpha"_qs, u"Echo"_qs});
     EXPECT_EQ(Mismatch(model, tree), QString());
+    OpenAll(tree);
+    EXPECT_EQ(Mismatch(model, tree), QString());
 
     TCheckTreeNode* charlie = tree.InsertBefore(sample.Clients[1], u"Charlie"_qs);
     AddSampleProjects(tree, charlie);
@@ -71,10 +91,10 @@ TEST(CheckTreeModel, PassesTheModelTesterThroughEveryKindOfChange) {
 
     for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
         node->SetExpanded(node->Level() < 2);
+    EXPECT_EQ(Mismatch(model, tree), QString());
     CheckAllWithTheRoot(tree, sample);
     tree.ToggleCheckbox(sample.Root);
-    EXPECT_EQ(CheckStateOf(dynamic_cast<TCheckTreeModel&>(model), charlie->Child(1)->Child(1)),
-              Qt::Checked);
+    EXPECT_EQ(CheckStateOf(dynamic_cast<TCheckTreeModel&>(model), charlie->Child(1)), Qt::Checked);
 
     tree.AlphaSort();
     EXPECT_EQ(Mismatch(model, tree), QString());
@@ -155,6 +175,16 @@ TEST(CheckTreeModel, SendsOneSignalPerChangeOfTheTree) {
              tree.AddChild(sample.Clients[0], u"new"_qs);
          },
          {0, 0, 2}},
+        // Rows come and go with their node: the button beside it changes too.
+        {"a client closed",
+         [](TCheckTree&, const TSampleTree& sample) { sample.Clients[0]->SetExpanded(false); },
+         {1, 0, 0}},
+        {"a bracket that closes a client",
+         [](TCheckTree& tree, const TSampleTree& sample) {
+             const TTreeUpdate update(tree);
+             sample.Clients[0]->SetExpanded(false);
+         },
+         {0, 1, 0}},
         {"a bracket that changes nothing",
          [](TCheckTree& tree, const TSampleTree&) { const TTreeUpdate update(tree); },
          {0, 0, 0}},
@@ -163,7 +193,9 @@ TEST(CheckTreeModel, SendsOneSignalPerChangeOfTheTree) {
         SCOPED_TRACE(signalCase.Name);
         TCheckTree tree;
         const TSampleTree sample = AddSampleTree(tree, {u"Alpha"_qs, u"Bravo"_qs});
+        OpenAll(tree);
         TCheckTreeModel model(tree);
+        ListAfterResets(model);
         QSignalSpy dataChanged(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy layoutChanged(&model, &QAbstractItemModel::layoutChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -202,6 +234,7 @@ TEST(CheckTreeModel, ShowsNoRowsFromABracketsFirstChangeOfStructureToItsEnd) {
 TEST(CheckTreeModel, ADataChangeNamesItsNodeAndOnlyTheRolesThatChanged) {
     TCheckTree tree;
     const TSampleTree sample = AddSampleTree(tree, {u"Alpha"_qs});
+    OpenAll(tree);
     TCheckTreeModel model(tree);
     QSignalSpy dataChanged(&model, &QAbstractItemModel::dataChanged);
     TCheckTreeNode* task = sample.Clients[0]->Child(1)->Child(0);
@@ -251,55 +284,118 @@ TEST(CheckTreeModel, ShowsTheBoxAndItsStateOnlyWhereTheNodeShowsIt) {
 
         EXPECT_EQ(index.data(Qt::CheckStateRole), stateCase.CheckState);
         EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole), stateCase.Description);
-        EXPECT_EQ(index.flags().testFlag(Qt::ItemIsUserCheckable), stateCase.ShowCheckbox);
         EXPECT_EQ(index.data(Qt::ToolTipRole), node->Text());
     }
 }
 
-TEST(CheckTreeModel, OnlyALeafSaysItNeverHasChildren) {
-    TCheckTree tree;
-    TCheckTreeModel model(tree);
-    AddSampleTree(tree, {u"Alpha"_qs});
-    tree.AddTopNode(u"A top node alone"_qs);
-    for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode()) {
-        EXPECT_EQ(model.IndexOf(node).flags().testFlag(Qt::ItemNeverHasChildren),
-                  !node->HasChildren())
-            << node->Text().toStdString();
-    }
-}
-
-struct TStructureChangeCase {
+// Each change of which rows there are, made outside a bracket, keeps the list as the tree is.
+struct TRowsCase {
     const char* Name;
-    std::function<void(TCheckTree&, TCheckTreeNode* root)> Change;
+    std::function<void(TCheckTree&, TCheckTreeModel&, const TSampleTree&)> Change;
 };
 
-TEST(CheckTreeModel, FindsTheNextRowAfterAChangeOfStructureBetweenLookups) {
-    const TStructureChangeCase cases[] = {
-        {"an insert before the row looked up",
-         [](TCheckTree& tree, TCheckTreeNode* root) {
-             tree.InsertBefore(root->Child(0), u"Aaron"_qs);
+TEST(CheckTreeModel, ListsTheRowsAsTheTreeIsThroughEveryChangeOfRows) {
+    const TRowsCase cases[] = {
+        {"a client closed and opened again",
+         [](TCheckTree&, TCheckTreeModel&, const TSampleTree& sample) {
+             sample.Clients[1]->SetExpanded(false);
+             sample.Clients[1]->SetExpanded(true);
+         }},
+        {"a closed project opened below a closed client",
+         [](TCheckTree&, TCheckTreeModel&, const TSampleTree& sample) {
+             sample.Clients[0]->SetExpanded(false);
+             sample.Clients[0]->Child(0)->SetExpanded(true);
+         }},
+        {"a client inserted first, and a project added to an open client",
+         [](TCheckTree& tree, TCheckTreeModel&, const TSampleTree& sample) {
+             tree.InsertBefore(sample.Clients[0], u"Aaron"_qs);
+             AddSampleProjects(tree, sample.Clients[2]);
+         }},
+        {"an open node without children gains one",
+         [](TCheckTree& tree, TCheckTreeModel&, const TSampleTree& sample) {
+             TCheckTreeNode* task = sample.Clients[1]->Child(1)->Child(0);
+             task->Expand();
+             tree.AddChild(task, u"below a task"_qs);
+         }},
+        {"an open client removed, and the last task of a project",
+         [](TCheckTree& tree, TCheckTreeModel&, const TSampleTree& sample) {
+             tree.Delete(sample.Clients[1]);
+             TCheckTreeNode* project = sample.Clients[0]->Child(0);
+             while (project->HasChildren())
+                 tree.Delete(project->FirstChild());
          }},
         {"a sort",
-         [](TCheckTree& tree, TCheckTreeNode*) {
+         [](TCheckTree& tree, TCheckTreeModel&, const TSampleTree&) {
              tree.AlphaSort();
          }},
-        {"the removal of the row looked up",
-         [](TCheckTree& tree, TCheckTreeNode* root) {
-             tree.Delete(root->Child(0));
+        {"clients hidden and shown again, closed meanwhile",
+         [](TCheckTree&, TCheckTreeModel& model, const TSampleTree& sample) {
+             model.ShowNode(sample.Clients[0], false);
+             model.ShowNode(sample.Clients[2], false);
+             sample.Clients[0]->SetExpanded(false);
+             EXPECT_FALSE(model.IndexOf(sample.Clients[0]->Child(0)).isValid());
+             EXPECT_FALSE(model.NodeShown(sample.Clients[0]->Child(0)));
+             EXPECT_FALSE(model.ShownSiblingFollows(sample.Clients[1]));
+             model.ShowNode(sample.Clients[0], true);
+         }},
+        {"a hidden client's project removed, and the client",
+         [](TCheckTree& tree, TCheckTreeModel& model, const TSampleTree& sample) {
+             model.ShowNode(sample.Clients[1]->Child(0), false);
+             tree.Delete(sample.Clients[1]->Child(0));
+             model.ShowNode(sample.Clients[2], false);
+             tree.Delete(sample.Clients[2]);
+             // A node made in the freed memory shows.
+             AddSampleProjects(tree, tree.AddChild(sample.Root, u"Zulu"_qs));
+         }},
+        {"many changes gathered into one listing",
+         [](TCheckTree& tree, TCheckTreeModel& model, const TSampleTree& sample) {
+             QSignalSpy layoutChanged(&model, &QAbstractItemModel::layoutChanged);
+             {
+                 const auto gathered = model.GatherRowChanges();
+                 for (TCheckTreeNode* node = tree.FirstNode(); node; node = node->NextNode())
+                     node->SetExpanded(node->Level() != 1);
+                 model.ShowNode(sample.Clients[1], false);
+             }
+             EXPECT_EQ(layoutChanged.count(), 1);
          }},
     };
-    for (const TStructureChangeCase& changeCase : cases) {
-        SCOPED_TRACE(changeCase.Name);
-        TCheckTree tree;
-        TCheckTreeModel model(tree);
+    for (const TRowsCase& rowsCase : cases) {
+        SCOPED_TRACE(rowsCase.Name);
+        TfcTreeView view;
+        view.resize(300, 400);
+        view.show();
+        TCheckTree& tree = view.Tree();
         const TSampleTree sample = AddSampleTree(tree, {u"Charlie"_qs, u"Bravo"_qs, u"Alpha"_qs});
-        const QModelIndex root = model.IndexOf(sample.Root);
-        ASSERT_EQ(TCheckTreeModel::NodeOf(model.index(0, 0, root)), sample.Root->Child(0));
+        OpenAll(tree);
+        auto& model = dynamic_cast<TCheckTreeModel&>(*view.model());
+        const QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-        changeCase.Change(tree, sample.Root);
+        rowsCase.Change(tree, model, sample);
 
-        EXPECT_EQ(TCheckTreeModel::NodeOf(model.index(1, 0, root)), sample.Root->Child(1));
-        EXPECT_EQ(Mismatch(model, tree), QString());
+        // The hidden nodes are left out with their subtrees.
+        QStringList listed;
+        for (int row = 0; row < model.rowCount(); ++row)
+            listed << model.index(row, 0).data().toString();
+        QStringList expected;
+        for (TCheckTreeNode* node = tree.FirstNode(); node;) {
+            const bool shows = model.NodeShown(node);
+            if (shows)
+                expected << node->Text();
+            if (shows && node->HasChildren() && node->Expanded()) {
+                node = node->FirstChild();
+                continue;
+            }
+            while (node && !node->NextSibling())
+                node = node->Parent();
+            node = node ? node->NextSibling() : nullptr;
+        }
+        EXPECT_EQ(listed, expected);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            EXPECT_EQ(model.IndexOf(TCheckTreeModel::NodeOf(index)), index);
+            EXPECT_TRUE(index.flags().testFlag(Qt::ItemNeverHasChildren));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "LookupFirm.h"
 #include "LookupGrid.h"
 #include "SelectionFixture.h"
+#include "TreeViewDriver.h"
 #include "fcTreeView.h"
 #include "formContactOptions.h"
 
@@ -127,7 +128,8 @@ TEST_F(ContactsTab, SelectAllAddsEveryClientCheckedAndGreysTheFixedNodesInOneReb
     // One reset withholds the rows while the step runs, one shows them again.
     EXPECT_EQ(resets.size(), 2);
     EXPECT_EQ(inserts.size(), 0);
-    EXPECT_EQ(model->rowCount(), 6);
+    // Every client open, as the step leaves it.
+    EXPECT_EQ(model->rowCount(), AllClientsAdded.size());
     EXPECT_EQ(dialog->ContactsTab().ContactSize(), 6000);
     EXPECT_EQ(LabelText(*dialog, "lblContactSize"), QStringLiteral("5 kb"));
     EXPECT_TRUE(dialog->Modified());
@@ -446,6 +448,6 @@ TEST_F(ContactsTab, SelectByClientScrollsTheFirstClientPickedIntoView) {
     TCheckTreeNode* picked = Node(tree, QStringLiteral("Z39 - E1 Zed"));
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(tree.Selected(), picked);
-    const QModelIndex index = view->model()->index(picked->Row(), 0);
+    const QModelIndex index = TTreeViewDriver(*view).IndexOf(picked);
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(index)));
 }

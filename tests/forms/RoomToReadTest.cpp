@@ -4,6 +4,7 @@
 #include "ContactDialogsSupport.h"
 #include "SelectionFixture.h"
 #include "TreeNodes.h"
+#include "TreeViewDriver.h"
 #include "fcTreeView.h"
 
 #include <QAction>
@@ -66,7 +67,7 @@ TEST_F(RoomToRead, ANameLongerThanTheTreeIsReadByScrollingSideways) {
     ASSERT_GT(view.horizontalScrollBar()->maximum(), 0);
     // The long client's row is as wide as its text, not cut at the view's edge.
     TCheckTreeNode* longClient = NodeAt(dialog->ValidationTree(), {0, 0});
-    const QModelIndex index = view.model()->index(0, 0, view.model()->index(0, 0));
+    const QModelIndex index = TTreeViewDriver(view).IndexOf(longClient);
     ASSERT_EQ(index.data().toString(), longClient->Text());
     EXPECT_GE(view.columnWidth(0),
               view.fontMetrics().horizontalAdvance(longClient->Text()) + view.indentation());
@@ -102,11 +103,11 @@ TEST_F(RoomToRead, TheTreesMenuExpandsAndCollapsesEveryNode) {
     EXPECT_EQ(expandedNodes(), (QStringList{QString(), QStringLiteral("A1"), QStringLiteral("P1"),
                                             QStringLiteral("B1")}));
     // The view shows the project open under its client.
-    const QModelIndex root = view.model()->index(0, 0);
-    EXPECT_TRUE(view.isExpanded(view.model()->index(0, 0, view.model()->index(0, 0, root))));
+    const TTreeViewDriver driver(view);
+    EXPECT_TRUE(driver.ShowsOpen(NodeAt(tree, {0, 0, 0})));
     Action(view, "Collapse all").trigger();
     EXPECT_EQ(expandedNodes(), QStringList());
-    EXPECT_FALSE(view.isExpanded(view.model()->index(0, 0)));
+    EXPECT_FALSE(driver.ShowsOpen(tree.FirstNode()));
     // The Contacts tree has the same menu.
     TfcTreeView& contacts = Child<TfcTreeView>(*dialog, "tvContacts");
     EXPECT_EQ(Action(contacts, "Collapse all").text(), QStringLiteral("Collapse all"));

@@ -680,7 +680,8 @@ TEST_P(SelectionDialogLoadEnd, TheKeyboardWorksOnceTheWindowIsActive) {
     const QModelIndex top = tree->model()->index(0, 0);
     tree->setCurrentIndex(top);
     QTest::keyClick(tree, Qt::Key_Down);
-    EXPECT_EQ(tree->currentIndex().parent(), top);
+    EXPECT_EQ(TCheckTreeModel::NodeOf(tree->currentIndex())->Parent(),
+              TCheckTreeModel::NodeOf(top));
     EXPECT_EQ(dialog.ValidationTree().Selected(), NodeAt(dialog.ValidationTree(), {0, 0}));
     EXPECT_EQ(answerer.Texts(), QStringList());
 }

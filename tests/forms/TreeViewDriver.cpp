@@ -19,11 +19,13 @@ public:
 TTreeViewDriver::TTreeViewDriver(TfcTreeView& view) : view_(view) {}
 
 QModelIndex TTreeViewDriver::IndexOf(TCheckTreeNode* node) const {
-    // The view's model indexes a node by its row under its parent.
-    if (!node)
-        return {};
-    const QModelIndex parent = IndexOf(node->Parent());
-    return view_.model()->index(node->Row(), 0, parent);
+    return qobject_cast<const TCheckTreeModel*>(view_.model())->IndexOf(node);
+}
+
+bool TTreeViewDriver::ShowsOpen(TCheckTreeNode* node) const {
+    const QModelIndex row = IndexOf(node);
+    const TCheckTreeNode* below = TCheckTreeModel::NodeOf(view_.indexBelow(row));
+    return row.isValid() && below && below->Parent() == node;
 }
 
 void TTreeViewDriver::ClickBox(TCheckTreeNode* node) {
@@ -31,7 +33,7 @@ void TTreeViewDriver::ClickBox(TCheckTreeNode* node) {
     QStyleOptionViewItem option;
     option.initFrom(view_.viewport());
     option.widget = &view_;
-    option.rect = view_.visualRect(index);
+    option.rect = view_.ItemRect(index);
     TItemLayout().initStyleOption(&option, index);
     const QRect box =
         view_.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view_);
@@ -56,7 +58,7 @@ void TTreeViewDriver::DoubleClickText(TCheckTreeNode* node) {
 }
 
 void TTreeViewDriver::ClickExpandButton(TCheckTreeNode* node) {
-    const QRect row = view_.visualRect(IndexOf(node));
+    const QRect row = view_.ItemRect(IndexOf(node));
     const QPoint button(row.left() - view_.indentation() / 2, row.center().y());
     QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, button);
 }

@@ -9,7 +9,10 @@ class TTreeViewDriver {
 public:
     explicit TTreeViewDriver(TfcTreeView& view);
 
+    // The node's row; invalid where it shows none.
     QModelIndex IndexOf(TCheckTreeNode* node) const;
+    // True when the row below the node's is its child, by the view's own layout.
+    bool ShowsOpen(TCheckTreeNode* node) const;
 
     void ClickBox(TCheckTreeNode* node);
     // A click on the node's text, away from its box.

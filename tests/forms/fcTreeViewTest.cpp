@@ -121,7 +121,7 @@ TEST_F(TfcTreeViewTest, ExpansionFollowsBothWays) {
 
     driver.DoubleClickText(project);
     EXPECT_TRUE(project->Expanded());
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(project)));
+    EXPECT_TRUE(driver.ShowsOpen(project));
 
     driver.Press(Qt::Key_Left);
     EXPECT_FALSE(project->Expanded());
@@ -133,7 +133,7 @@ TEST_F(TfcTreeViewTest, ExpansionFollowsBothWays) {
     EXPECT_EQ(Toggled.size(), 0);
 
     sample.Clients[1]->SetExpanded(false);
-    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
+    EXPECT_FALSE(driver.ShowsOpen(sample.Clients[1]));
 
     // Selecting a hidden node shows it, as the tree now knows.
     sample.Clients[2]->SetExpanded(false);
@@ -147,7 +147,7 @@ TEST_F(TfcTreeViewTest, AnOpenNodeWithoutChildrenShowsOpenOnceItHasSome) {
     client->Expand();
     tree.AddChild(client, u"Delta P1"_qs);
 
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(client)));
+    EXPECT_TRUE(driver.ShowsOpen(client));
 }
 
 TEST_F(TfcTreeViewTest, EachRowsToolTipIsItsFullText) {
@@ -190,7 +190,7 @@ TEST_F(TfcTreeViewTest, ACascadeKeepsEveryRowInPlaceAndALayoutThatWasDue) {
     const QRect zuluRow = view.visualRect(driver.IndexOf(zulu));
     EXPECT_GT(zuluRow.top(), view.visualRect(driver.IndexOf(sample.Clients[2])).top());
     EXPECT_EQ(view.indexAt(zuluRow.center()), driver.IndexOf(zulu));
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(zulu)));
+    EXPECT_TRUE(driver.ShowsOpen(zulu));
     EXPECT_EQ(driver.IndexOf(zulu->Child(1)).data(Qt::CheckStateRole), Qt::Checked);
 
     driver.ClickBox(zulu->Child(1));
@@ -232,14 +232,14 @@ TEST_F(TfcTreeViewScrollTest, AResetKeepsTheScrollPositionExpansionAndSelection)
     // One reset withholds the rows during the bracket, one shows them again.
     EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[0])));
-    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[0]->Child(0))));
+    EXPECT_TRUE(driver.ShowsOpen(sample.Clients[0]));
+    EXPECT_FALSE(driver.ShowsOpen(sample.Clients[0]->Child(0)));
     EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]->Child(0)));
     EXPECT_EQ(Changed.size(), 1);
 }
 
 TEST_F(TfcTreeViewScrollTest, TheExpansionAfterAResetServesTheEventLoopWithNoRowLaidOut) {
-    view.SetExpansionServiceMs(0);
+    view.SetListingServiceMs(0);
     // A tick of the served event loop sees no row laid out yet; its first removes a client,
     // which the expansion must not walk into.
     int ticks = 0;
@@ -262,9 +262,9 @@ TEST_F(TfcTreeViewScrollTest, TheExpansionAfterAResetServesTheEventLoopWithNoRow
 
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(rowsLaidOut, 0);
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Root)));
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[0])));
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[2])));
+    EXPECT_TRUE(driver.ShowsOpen(sample.Root));
+    EXPECT_TRUE(driver.ShowsOpen(sample.Clients[0]));
+    EXPECT_TRUE(driver.ShowsOpen(sample.Clients[2]));
     EXPECT_TRUE(view.visualRect(driver.IndexOf(sample.Clients[2]->Child(0))).isValid());
 }
 
@@ -279,8 +279,7 @@ void ExpectViewShowsTree(TfcTreeView& view, const TTreeViewDriver& driver) {
     for (TCheckTreeNode* node = tree.FirstNode(); node;) {
         expected << node->Text();
         if (node->HasChildren()) {
-            EXPECT_EQ(view.isExpanded(driver.IndexOf(node)), node->Expanded())
-                << node->Text().toStdString();
+            EXPECT_EQ(driver.ShowsOpen(node), node->Expanded()) << node->Text().toStdString();
         }
         if (node->HasChildren() && node->Expanded()) {
             node = node->FirstChild();
@@ -327,7 +326,7 @@ class TfcTreeViewServedChangeTest : public TfcTreeViewScrollTest {
 protected:
     // False when the change still had changes to make as the expansion ended.
     bool ResetWhileServing(const TServedChange& change) {
-        view.SetExpansionServiceMs(0);
+        view.SetListingServiceMs(0);
         sample.Clients[1]->Child(0)->Expand();
         tree.SetSelected(sample.Clients[1]->Child(0)->Child(1));
         ScrollHalfWay();
@@ -467,7 +466,7 @@ TEST_F(TfcTreeViewScrollTest, ACascadeKeepsTheScrollPositionAndSelection) {
     EXPECT_TRUE(sample.Clients[2]->Child(1)->Child(1)->Checked());
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[1]));
-    EXPECT_TRUE(view.isExpanded(driver.IndexOf(sample.Clients[2])));
+    EXPECT_TRUE(driver.ShowsOpen(sample.Clients[2]));
 }
 
 TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
@@ -484,7 +483,7 @@ TEST_F(TfcTreeViewScrollTest, ABracketOfDataOnlyIsNoReset) {
 
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
-    EXPECT_FALSE(view.isExpanded(driver.IndexOf(sample.Clients[1])));
+    EXPECT_FALSE(driver.ShowsOpen(sample.Clients[1]));
     EXPECT_EQ(view.currentIndex(), driver.IndexOf(sample.Clients[2]));
     EXPECT_EQ(driver.IndexOf(sample.Clients[0]->Child(0)).data(Qt::CheckStateRole), Qt::Checked);
 }
