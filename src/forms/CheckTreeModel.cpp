@@ -181,7 +181,7 @@ void TCheckTreeModel::RemoveRows(int first, int end) {
     endRemoveRows();
 }
 
-void TCheckTreeModel::ShowNode(const TCheckTreeNode* node, bool shown) {
+void TCheckTreeModel::ShowNode(TCheckTreeNode* node, bool shown) {
     if (hidden_.contains(node) != shown)
         return;
     if (shown)
@@ -199,7 +199,7 @@ void TCheckTreeModel::ShowNode(const TCheckTreeNode* node, bool shown) {
     const TCheckTreeNode* parent = node->Parent();
     if (parent && (!parent->Expanded() || !IndexOf(parent).isValid()))
         return;
-    std::vector<TCheckTreeNode*> rows{const_cast<TCheckTreeNode*>(node)};
+    std::vector<TCheckTreeNode*> rows{node};
     if (node->Expanded())
         ListBelow(node, rows, nullptr);
     InsertRows(RowFor(node), rows);

@@ -56,7 +56,7 @@ public:
 
     // Hides or shows the node's row with its subtree; its state stays as it is. A reset of the
     // tree shows every node again.
-    void ShowNode(const TCheckTreeNode* node, bool shown);
+    void ShowNode(TCheckTreeNode* node, bool shown);
     // False when the node or one of its ancestors is hidden.
     bool NodeShown(const TCheckTreeNode* node) const;
     // Whether a sibling after the node is shown, for the line that joins them.
