@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,8 +20,8 @@
 // search for keys beyond its last node is answered from that node alone: so a list built in
 // key order, as a contacts tree loaded from the client table is, costs constant time per node.
 //
-// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Front(), Back() and
-// After(node).
+// A node offers Key1(), Key2() and Row(), and a flag keyPending_ that only the index sets, false
+// when the node joins the list; a list offers Size(), At(row), Front(), Back() and After(node).
 // The owner reports every change of the list: the row is that of the node concerned.
 template <typename TNode, typename TList>
 class TChildKeyIndex {
@@ -45,14 +44,16 @@ public:
         if (row > 0 && row + 1 < list.Size())
             descents_ += Descends(list.At(row - 1), list.At(row + 1));
         TNode* node = list.At(row);
-        if (!pendingSet_.erase(node))
-            Erase(node);
+        // The pending nodes are placed first, so that none of them is freed while listed.
+        if (node->keyPending_)
+            InsertPending();
+        Erase(node);
     }
 
     void AboutToChangeKeys(const TList& list, int row) {
         descents_ -= DescentsAround(list, row);
         TNode* node = list.At(row);
-        if (!pendingSet_.contains(node)) {
+        if (!node->keyPending_) {
             Erase(node);
             AddPending(node);
         }
@@ -167,15 +168,15 @@ private:
     }
 
     void AddPending(TNode* node) {
-        if (pendingSet_.insert(node).second)
-            pending_.push_back(node);
+        if (node->keyPending_)
+            return;
+        node->keyPending_ = true;
+        pending_.push_back(node);
     }
 
     void InsertPending() {
         for (TNode* node : pending_) {
-            // A node removed meanwhile has left the set; one inserted again is listed twice.
-            if (!pendingSet_.erase(node))
-                continue;
+            node->keyPending_ = false;
             // Constant time for a node that goes where the last search ended, as a node inserted
             // at the place that a search for its keys found does, or that sorts last, as in a
             // list built in key order.
@@ -214,8 +215,7 @@ private:
     // Where the last search ended, while that node is in the set.
     typename TNodeSet::iterator lastFound_;
     bool lastFoundValid_ = false;
-    // In the list but not yet in nodes_: in the order they came, and as a set.
+    // In the list but not yet in nodes_, in the order they came.
     std::vector<TNode*> pending_;
-    std::unordered_set<TNode*> pendingSet_;
     int descents_ = 0;
 };

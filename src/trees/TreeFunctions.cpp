@@ -23,6 +23,13 @@ QString SqlLiteral(QString value) {
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
+// The Key2 of a contact-level node: the three types' keys are shared by every node, not made for
+// each.
+QString ContactTypeKey(std::uint8_t contactType) {
+    static const QString keys[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    return contactType < std::size(keys) ? keys[contactType] : QString::number(contactType);
+}
+
 TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
     TCheckTreeNode* node = tree.AddTopNode(text);
     node->SetShowCheckbox(true);
@@ -221,7 +228,7 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
                                QString reference, std::uint8_t contactType, bool checked) {
     TCheckTreeNode* node = tree.AddChild(clientNode, text);
     node->SetKey1(reference);
-    node->SetKey2(QString::number(contactType));
+    node->SetKey2(ContactTypeKey(contactType));
     node->SetShowCheckbox(true);
     node->SetChecked(checked);
     return node;
