@@ -107,6 +107,8 @@ public:
     void SetKey1(const QString& key);
     const QString& Key2() const { return key2_; }
     void SetKey2(const QString& key);
+    // Both keys in one change, as the list's key index sees it.
+    void SetKeys(const QString& key1, const QString& key2);
 
     // A different value is stored, then OnToggleCheckbox fires; the same value does nothing.
     bool Checked() const { return checked_; }
@@ -152,7 +154,6 @@ private:
     TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
                    bool inTree);
     TNodeList& Siblings() const;
-    void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
     // This node's memo and those of its ancestors: their subtrees changed.

@@ -49,8 +49,7 @@ TCheckTreeNode* AddValidationClient(TCorvaModule& module, TCheckTree& tree, QStr
     if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 1))
         return present;
     TCheckTreeNode* client = tree.AddChild(root, ClientText(clientID, engagement, clientName));
-    client->SetKey1(clientID);
-    client->SetKey2(engagement);
+    client->SetKeys(clientID, engagement);
     AddClientProjects(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
@@ -189,8 +188,7 @@ TCheckTreeNode* AddContactClient(TCorvaModule& module, TCheckTree& tree, QString
         return present;
     TCheckTreeNode* client = tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement),
                                                ClientText(clientID, engagement, clientName));
-    client->SetKey1(clientID);
-    client->SetKey2(engagement);
+    client->SetKeys(clientID, engagement);
     AddClientContacts(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
