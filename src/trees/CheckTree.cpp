@@ -70,6 +70,13 @@ TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
     return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front() : nullptr;
 }
 
+TCheckTreeNode* TNodeList::Before(const TCheckTreeNode* node) const {
+    const TNodeChunk& chunk = *node->chunk_;
+    if (const int slot = SlotOf(node); slot > 0)
+        return chunk.Nodes[static_cast<std::size_t>(slot) - 1];
+    return chunk.Ordinal > 0 ? Chunk(chunk.Ordinal - 1).Nodes.back() : nullptr;
+}
+
 int TNodeList::RowOf(const TCheckTreeNode* node) const {
     return RowsBefore(node->chunk_->Ordinal) + SlotOf(node);
 }
@@ -325,14 +332,13 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
         return;
     TNodeList& siblings = Siblings();
     auto* index = siblings.KeyIndex.get();
-    const int position = index ? Row() : 0;
     if (index)
-        index->AboutToChangeKeys(siblings, position);
+        index->AboutToChangeKeys(siblings, this);
     key1_ = key1;
     key2_ = key2;
     DropMemos();
     if (index)
-        index->KeysChanged(siblings, position);
+        index->KeysChanged(siblings, this);
 }
 
 void TCheckTreeNode::SetChecked(bool checked) {

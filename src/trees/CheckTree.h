@@ -51,6 +51,8 @@ public:
     TCheckTreeNode* Back() const;
     // The node after node, which lies in this list; none after the last.
     TCheckTreeNode* After(const TCheckTreeNode* node) const;
+    // The node before node, which lies in this list; none before the first.
+    TCheckTreeNode* Before(const TCheckTreeNode* node) const;
     int RowOf(const TCheckTreeNode* node) const;
 
     void Insert(int row, TCheckTreeNode* node);

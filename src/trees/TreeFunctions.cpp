@@ -208,13 +208,14 @@ void AddClientContacts(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* c
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
                    static_cast<std::uint8_t>(TContactType::General), checked);
     for (; !query.Eof(); query.Next()) {
-        QString text = query.FieldByName(QStringLiteral("FirstName")).AsString() +
-                       QLatin1Char(' ') + query.FieldByName(QStringLiteral("LastName")).AsString();
-        TContactType type = TContactType::Other;
-        if (query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P")) {
-            text.prepend(QLatin1String("Primary - "));
-            type = TContactType::Primary;
-        }
+        const bool primary =
+            query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P");
+        // Made at its length at once, never grown afterwards.
+        const QString text = (primary ? QLatin1String("Primary - ") : QLatin1String()) +
+                             query.FieldByName(QStringLiteral("FirstName")).AsString() +
+                             QLatin1Char(' ') +
+                             query.FieldByName(QStringLiteral("LastName")).AsString();
+        const TContactType type = primary ? TContactType::Primary : TContactType::Other;
         AddContactNode(tree, clientNode, text,
                        query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(),
                        static_cast<std::uint8_t>(type), checked);
