@@ -126,36 +126,33 @@ bool IsKey(const char* utf8, const QString& key) {
                                                    QStringView(characters + i, key.size() - i));
 }
 
-// Whether `parent` has a child `element` whose `attribute` is `value`, compared as it stands.
-bool HasChild(pugi::xml_node parent, const char* element, const char* attribute,
-              const QString& value) {
-    for (pugi::xml_node child : parent.children(element)) {
-        const pugi::xml_attribute key = child.attribute(attribute);
-        if (key && IsKey(key.value(), value))
-            return true;
-    }
-    return false;
-}
-
-// The children `element` of a saved element that have `attribute`, with its value, gathered once
-// for all the nodes of a client.
+// Children `element` of saved elements that have `attribute`, with its value, gathered once for
+// all the nodes of a client or of a project.
 class TSavedChildren {
 public:
+    TSavedChildren() = default;
     TSavedChildren(pugi::xml_node parent, const char* element, const char* attribute) {
+        Add(parent, element, attribute);
+    }
+
+    void Add(pugi::xml_node parent, const char* element, const char* attribute) {
         for (pugi::xml_node child : parent.children(element))
             if (const pugi::xml_attribute key = child.attribute(attribute))
                 children_.append({key.value(), child});
     }
 
-    // Whether one whose value is `value`, compared as it stands, passes `test`.
-    template <class TTest>
-    bool Has(const QString& value, TTest test) const {
-        return std::any_of(children_.begin(), children_.end(), [&](const TChild& child) {
-            return IsKey(child.key, value) && test(child.node);
-        });
-    }
+    // Whether one's value is `value`, compared as it stands.
     bool Has(const QString& value) const {
-        return Has(value, [](pugi::xml_node) { return true; });
+        return std::any_of(children_.begin(), children_.end(),
+                           [&](const TChild& child) { return IsKey(child.key, value); });
+    }
+
+    // Each one whose value is `value`, in their order.
+    template <class TVisit>
+    void ForEach(const QString& value, TVisit visit) const {
+        for (const TChild& child : children_)
+            if (IsKey(child.key, value))
+                visit(child.node);
     }
 
 private:
@@ -166,14 +163,21 @@ private:
     QVarLengthArray<TChild, 16> children_;
 };
 
+// A project is checked when it was saved, a task when one of its project's saved elements holds it.
 void RestoreProjectChecksBelow(const TSavedChildren& projects, TCheckTreeNode* node) {
+    // The saved tasks of node as a project, gathered at its first task for all of them.
+    std::optional<TSavedChildren> tasks;
     for (TCheckTreeNode* child = node->FirstChild(); child; child = child->NextSibling()) {
         if (child->Level() == 2) {
             child->SetChecked(projects.Has(child->Key1()));
         } else if (child->Level() == 3) {
-            child->SetChecked(projects.Has(child->Parent()->Key1(), [&](pugi::xml_node project) {
-                return HasChild(project, "task", "tid", child->Key1());
-            }));
+            if (!tasks) {
+                tasks.emplace();
+                projects.ForEach(node->Key1(), [&](pugi::xml_node project) {
+                    tasks->Add(project, "task", "tid");
+                });
+            }
+            child->SetChecked(tasks->Has(child->Key1()));
         } else {
             child->SetChecked(false);
         }

@@ -31,15 +31,20 @@ bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
 // ---- TNodeList
 
 // The chunks after a long list's first, and the Fenwick tree over the sizes of all its chunks
-// (1-based), rebuilt when chunks come or go.
+// (1-based), rebuilt when chunks come or go; the nodes of all chunks.
 struct TNodeList::TMoreChunks {
     std::vector<std::unique_ptr<TNodeChunk>> Chunks;
     std::vector<int> Counts;
     bool CountsValid = false;
+    int Size = 0;
 };
 
 TNodeList::TNodeList() = default;
 TNodeList::~TNodeList() = default;
+
+int TNodeList::Size() const {
+    return more_ ? more_->Size : static_cast<int>(first_.Nodes.size());
+}
 
 TCheckTreeNode* TNodeList::At(int row) const {
     const auto [chunk, slot] = Find(row);
@@ -65,6 +70,13 @@ TCheckTreeNode* TNodeList::After(const TCheckTreeNode* node) const {
     return nextChunk < ChunkCount() ? Chunk(nextChunk).Nodes.front() : nullptr;
 }
 
+TCheckTreeNode* TNodeList::Before(const TCheckTreeNode* node) const {
+    const TNodeChunk& chunk = *node->chunk_;
+    if (const int slot = SlotOf(node); slot > 0)
+        return chunk.Nodes[static_cast<std::size_t>(slot) - 1];
+    return chunk.Ordinal > 0 ? Chunk(chunk.Ordinal - 1).Nodes.back() : nullptr;
+}
+
 int TNodeList::RowOf(const TCheckTreeNode* node) const {
     return RowsBefore(node->chunk_->Ordinal) + SlotOf(node);
 }
@@ -73,7 +85,7 @@ void TNodeList::Insert(int row, TCheckTreeNode* node) {
     auto [chunk, slot] = Find(row);
     if (Chunk(chunk).Nodes.size() == MaxChunkSize) {
         AddChunk(chunk + 1);
-        if (row == size_) {
+        if (row == Size()) {
             // Appending: a new chunk, so that a list built in order fills its chunks.
             ++chunk;
             slot = 0;
@@ -92,10 +104,15 @@ void TNodeList::Insert(int row, TCheckTreeNode* node) {
     }
     TNodeChunk& target = Chunk(chunk);
     node->chunk_ = &target;
-    node->slot_ = slot;
+    node->slot_ = static_cast<std::int16_t>(slot);
+    // Most nodes that have children have a few: the smallest heap block holds three, and
+    // growing one at a time would move them twice.
+    if (target.Nodes.capacity() == 0)
+        target.Nodes.reserve(3);
     // The nodes after it keep their slots, now one short, as hints (see SlotOf).
     target.Nodes.insert(target.Nodes.begin() + slot, node);
-    ++size_;
+    if (more_)
+        ++more_->Size;
     Resized(chunk, 1);
 }
 
@@ -105,7 +122,8 @@ TCheckTreeNode* TNodeList::Take(int row) {
     TCheckTreeNode* node = source.Nodes[slot];
     source.Nodes.erase(source.Nodes.begin() + slot);
     node->chunk_ = nullptr;
-    --size_;
+    if (more_)
+        --more_->Size;
     if (source.Nodes.empty() && more_) {
         // No chunk stays empty: the next one takes the place of an empty first.
         if (chunk == 0) {
@@ -125,7 +143,7 @@ TCheckTreeNode* TNodeList::Take(int row) {
 
 TNodeVector TNodeList::TakeAll() {
     TNodeVector nodes;
-    nodes.reserve(static_cast<std::size_t>(size_));
+    nodes.reserve(static_cast<std::size_t>(Size()));
     for (int chunk = 0; chunk < ChunkCount(); ++chunk) {
         for (TCheckTreeNode* node : Chunk(chunk).Nodes) {
             node->chunk_ = nullptr;
@@ -134,7 +152,6 @@ TNodeVector TNodeList::TakeAll() {
     }
     first_.Nodes.clear();
     more_.reset();
-    size_ = 0;
     return nodes;
 }
 
@@ -150,7 +167,8 @@ void TNodeList::Assign(TNodeVector nodes) {
                             std::make_move_iterator(nodes.begin() + static_cast<qsizetype>(last)));
         Place(target, 0);
     }
-    size_ = static_cast<int>(nodes.size());
+    if (more_)
+        more_->Size = static_cast<int>(nodes.size());
 }
 
 int TNodeList::SlotOf(const TCheckTreeNode* node) {
@@ -162,7 +180,7 @@ int TNodeList::SlotOf(const TCheckTreeNode* node) {
     for (int distance = 0; distance <= std::max(hint, size); ++distance) {
         for (const int slot : {hint + distance, hint - distance}) {
             if (slot >= 0 && slot < size && nodes[slot] == node) {
-                node->slot_ = slot;
+                node->slot_ = static_cast<std::int16_t>(slot);
                 return slot;
             }
         }
@@ -173,7 +191,7 @@ int TNodeList::SlotOf(const TCheckTreeNode* node) {
 void TNodeList::Place(TNodeChunk& chunk, std::size_t first) {
     for (std::size_t slot = first; slot < chunk.Nodes.size(); ++slot) {
         chunk.Nodes[slot]->chunk_ = &chunk;
-        chunk.Nodes[slot]->slot_ = static_cast<int>(slot);
+        chunk.Nodes[slot]->slot_ = static_cast<std::int16_t>(slot);
     }
 }
 
@@ -190,9 +208,14 @@ const TNodeChunk& TNodeList::Chunk(int chunk) const {
 }
 
 void TNodeList::AddChunk(int ordinal) {
-    if (!more_)
+    if (!more_) {
         more_ = std::make_unique<TMoreChunks>();
-    more_->Chunks.insert(more_->Chunks.begin() + ordinal - 1, std::make_unique<TNodeChunk>());
+        more_->Size = static_cast<int>(first_.Nodes.size());
+    }
+    auto chunk = std::make_unique<TNodeChunk>();
+    // It is filled up to the bound, or takes half of a full one and may grow to it.
+    chunk->Nodes.reserve(MaxChunkSize);
+    more_->Chunks.insert(more_->Chunks.begin() + ordinal - 1, std::move(chunk));
     RenumberChunks(ordinal);
 }
 
@@ -207,8 +230,9 @@ std::pair<int, int> TNodeList::Find(int row) const {
     if (!more_)
         return {0, row};
     const int chunkCount = ChunkCount();
-    if (row >= size_)
-        return {chunkCount - 1, static_cast<int>(Chunk(chunkCount - 1).Nodes.size()) + row - size_};
+    if (row >= more_->Size)
+        return {chunkCount - 1,
+                static_cast<int>(Chunk(chunkCount - 1).Nodes.size()) + row - more_->Size};
     const std::vector<int>& counts = Counts();
     // Descends the Fenwick tree to the last chunk that begins at or before row.
     int chunk = 0;
@@ -308,14 +332,13 @@ void TCheckTreeNode::SetKeys(const QString& key1, const QString& key2) {
         return;
     TNodeList& siblings = Siblings();
     auto* index = siblings.KeyIndex.get();
-    const int position = index ? Row() : 0;
     if (index)
-        index->AboutToChangeKeys(siblings, position);
+        index->AboutToChangeKeys(siblings, this);
     key1_ = key1;
     key2_ = key2;
     DropMemos();
     if (index)
-        index->KeysChanged(siblings, position);
+        index->KeysChanged(siblings, this);
 }
 
 void TCheckTreeNode::SetChecked(bool checked) {
@@ -366,8 +389,10 @@ TNodeList& TCheckTreeNode::Siblings() const {
 
 int TCheckTreeNode::TakeOutOfTree() {
     inTree_ = false;
-    if (std::exchange(unsorted_, false))
+    if (unsorted_) {
+        unsorted_ = false;
         ++tree_.unsortedTakenOut_;
+    }
     int taken = 1;
     for (TCheckTreeNode* child = children_.Front(); child; child = children_.After(child))
         taken += child->TakeOutOfTree();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,13 +44,15 @@ public:
     TNodeList(const TNodeList&) = delete;
     TNodeList& operator=(const TNodeList&) = delete;
 
-    int Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
+    int Size() const;
+    bool Empty() const { return first_.Nodes.empty(); }
     TCheckTreeNode* At(int row) const;
     TCheckTreeNode* Front() const;
     TCheckTreeNode* Back() const;
     // The node after node, which lies in this list; none after the last.
     TCheckTreeNode* After(const TCheckTreeNode* node) const;
+    // The node before node, which lies in this list; none before the first.
+    TCheckTreeNode* Before(const TCheckTreeNode* node) const;
     int RowOf(const TCheckTreeNode* node) const;
 
     void Insert(int row, TCheckTreeNode* node);
@@ -81,10 +84,10 @@ private:
     void Resized(int chunk, int delta);
     const std::vector<int>& Counts() const;
 
-    // Every chunk but the first is never empty; the first is empty only in an empty list.
+    // Every chunk but the first is never empty; the first is empty only in an empty list, and
+    // holds the whole of a short one.
     TNodeChunk first_;
     std::unique_ptr<TMoreChunks> more_;
-    int size_ = 0;
 };
 
 // One node of a check-box tree. Nodes are created and owned by their tree, in its pool, and
@@ -106,6 +109,8 @@ public:
     void SetKey1(const QString& key);
     const QString& Key2() const { return key2_; }
     void SetKey2(const QString& key);
+    // Both keys in one change, as the list's key index sees it.
+    void SetKeys(const QString& key1, const QString& key2);
 
     // A different value is stored, then OnToggleCheckbox fires; the same value does nothing.
     bool Checked() const { return checked_; }
@@ -146,16 +151,18 @@ public:
 private:
     friend class TCheckTree;
     friend class TNodeList;
+    friend class TChildKeyIndex<TCheckTreeNode, TNodeList>;
 
     TCheckTreeNode(TCheckTree& tree, TCheckTreeNode* parent, int level, const QString& text,
                    bool inTree);
     TNodeList& Siblings() const;
-    void SetKeys(const QString& key1, const QString& key2);
     // Marks this subtree as out of the tree; returns its number of nodes.
     int TakeOutOfTree();
     // This node's memo and those of its ancestors: their subtrees changed.
     void DropMemos();
 
+    // A large tree is mostly nodes: every byte of one is paid in memory touched for the first
+    // time on each load, so the members are packed.
     TCheckTree& tree_;
     TCheckTreeNode* parent_;
     TNodeList children_;
@@ -165,16 +172,18 @@ private:
     // Where the node lies in its list.
     TNodeChunk* chunk_ = nullptr;
     mutable std::unique_ptr<const QByteArray> memo_;
-    // The node's place in its chunk when it was last known.
-    mutable int slot_ = 0;
     int level_;
-    bool checked_ = false;
-    bool showCheckbox_ = false;
-    bool grayed_ = false;
-    bool expanded_ = false;
-    bool inTree_;
+    // The node's place in its chunk when it was last known.
+    mutable std::int16_t slot_ = 0;
+    bool checked_ : 1 = false;
+    bool showCheckbox_ : 1 = false;
+    bool grayed_ : 1 = false;
+    bool expanded_ : 1 = false;
+    bool inTree_ : 1;
     // Listed among the tree's nodes that may stand out of text order.
-    bool unsorted_ = false;
+    bool unsorted_ : 1 = false;
+    // Added to its list's key index but not yet placed in its order.
+    bool keyPending_ : 1 = false;
 };
 
 enum class TNodeChange : unsigned { Text = 0x1, Checked = 0x2, Grayed = 0x4, ShowCheckbox = 0x8 };

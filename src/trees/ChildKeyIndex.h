@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,9 +20,10 @@
 // search for keys beyond its last node is answered from that node alone: so a list built in
 // key order, as a contacts tree loaded from the client table is, costs constant time per node.
 //
-// A node offers Key1(), Key2() and Row(); a list offers Size(), At(row), Front(), Back() and
+// A node offers Key1(), Key2() and Row(), and a flag keyPending_ that only the index sets, false
+// when the node joins the list; a list offers Size(), At(row), Front(), Back(), Before(node) and
 // After(node).
-// The owner reports every change of the list: the row is that of the node concerned.
+// The owner reports every change of the list: the row, or the node, concerned.
 template <typename TNode, typename TList>
 class TChildKeyIndex {
 public:
@@ -34,31 +34,39 @@ public:
     }
 
     void Inserted(const TList& list, int row) {
-        if (row > 0 && row + 1 < list.Size())
-            descents_ -= Descends(list.At(row - 1), list.At(row + 1));
-        descents_ += DescentsAround(list, row);
-        AddPending(list.At(row));
+        TNode* node = list.At(row);
+        const TNode* before = list.Before(node);
+        const TNode* after = list.After(node);
+        if (before && after)
+            descents_ -= Descends(before, after);
+        descents_ += DescentsAround(before, node, after);
+        AddPending(node);
     }
 
     void AboutToRemove(const TList& list, int row) {
-        descents_ -= DescentsAround(list, row);
-        if (row > 0 && row + 1 < list.Size())
-            descents_ += Descends(list.At(row - 1), list.At(row + 1));
         TNode* node = list.At(row);
-        if (!pendingSet_.erase(node))
-            Erase(node);
+        const TNode* before = list.Before(node);
+        const TNode* after = list.After(node);
+        descents_ -= DescentsAround(before, node, after);
+        if (before && after)
+            descents_ += Descends(before, after);
+        // The pending nodes are placed first, so that none of them is freed while listed.
+        if (node->keyPending_)
+            InsertPending();
+        Erase(node);
     }
 
-    void AboutToChangeKeys(const TList& list, int row) {
-        descents_ -= DescentsAround(list, row);
-        TNode* node = list.At(row);
-        if (!pendingSet_.contains(node)) {
+    void AboutToChangeKeys(const TList& list, TNode* node) {
+        descents_ -= DescentsAround(list.Before(node), node, list.After(node));
+        if (!node->keyPending_) {
             Erase(node);
             AddPending(node);
         }
     }
 
-    void KeysChanged(const TList& list, int row) { descents_ += DescentsAround(list, row); }
+    void KeysChanged(const TList& list, const TNode* node) {
+        descents_ += DescentsAround(list.Before(node), node, list.After(node));
+    }
 
     void Reordered(const TList& list) {
         descents_ = 0;
@@ -131,15 +139,9 @@ private:
         return CompareKeys(a->Key1(), a->Key2(), b->Key1(), b->Key2()) > 0;
     }
 
-    // Out-of-order pairs among the neighbours at row - 1, row and row + 1.
-    static int DescentsAround(const TList& list, int row) {
-        const TNode* node = list.At(row);
-        int descents = 0;
-        if (row > 0)
-            descents += Descends(list.At(row - 1), node);
-        if (const TNode* next = list.After(node))
-            descents += Descends(node, next);
-        return descents;
+    // Out-of-order pairs among a node and its neighbours, none at an end of the list.
+    static int DescentsAround(const TNode* before, const TNode* node, const TNode* after) {
+        return (before && Descends(before, node)) + (after && Descends(node, after));
     }
 
     // The node that comes first in the list among those of the keys of the node at first, which
@@ -167,15 +169,15 @@ private:
     }
 
     void AddPending(TNode* node) {
-        if (pendingSet_.insert(node).second)
-            pending_.push_back(node);
+        if (node->keyPending_)
+            return;
+        node->keyPending_ = true;
+        pending_.push_back(node);
     }
 
     void InsertPending() {
         for (TNode* node : pending_) {
-            // A node removed meanwhile has left the set; one inserted again is listed twice.
-            if (!pendingSet_.erase(node))
-                continue;
+            node->keyPending_ = false;
             // Constant time for a node that goes where the last search ended, as a node inserted
             // at the place that a search for its keys found does, or that sorts last, as in a
             // list built in key order.
@@ -214,8 +216,7 @@ private:
     // Where the last search ended, while that node is in the set.
     typename TNodeSet::iterator lastFound_;
     bool lastFoundValid_ = false;
-    // In the list but not yet in nodes_: in the order they came, and as a set.
+    // In the list but not yet in nodes_, in the order they came.
     std::vector<TNode*> pending_;
-    std::unordered_set<TNode*> pendingSet_;
     int descents_ = 0;
 };

@@ -23,6 +23,13 @@ QString SqlLiteral(QString value) {
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
+// The Key2 of a contact-level node: the three types' keys are shared by every node, not made for
+// each.
+QString ContactTypeKey(std::uint8_t contactType) {
+    static const QString keys[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    return contactType < std::size(keys) ? keys[contactType] : QString::number(contactType);
+}
+
 TCheckTreeNode* AddCheckedTopNode(TCheckTree& tree, const QString& text) {
     TCheckTreeNode* node = tree.AddTopNode(text);
     node->SetShowCheckbox(true);
@@ -42,8 +49,7 @@ TCheckTreeNode* AddValidationClient(TCorvaModule& module, TCheckTree& tree, QStr
     if (TCheckTreeNode* present = FindClientNode(tree, clientID, engagement, 1))
         return present;
     TCheckTreeNode* client = tree.AddChild(root, ClientText(clientID, engagement, clientName));
-    client->SetKey1(clientID);
-    client->SetKey2(engagement);
+    client->SetKeys(clientID, engagement);
     AddClientProjects(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
@@ -182,8 +188,7 @@ TCheckTreeNode* AddContactClient(TCorvaModule& module, TCheckTree& tree, QString
         return present;
     TCheckTreeNode* client = tree.InsertBefore(FindContactInsertPoint(tree, clientID, engagement),
                                                ClientText(clientID, engagement, clientName));
-    client->SetKey1(clientID);
-    client->SetKey2(engagement);
+    client->SetKeys(clientID, engagement);
     AddClientContacts(module, tree, client, checked);
     client->SetExpanded(true);
     return client;
@@ -203,13 +208,14 @@ void AddClientContacts(TCorvaModule& module, TCheckTree& tree, TCheckTreeNode* c
     AddContactNode(tree, clientNode, QStringLiteral("General"), QStringLiteral("0"),
                    static_cast<std::uint8_t>(TContactType::General), checked);
     for (; !query.Eof(); query.Next()) {
-        QString text = query.FieldByName(QStringLiteral("FirstName")).AsString() +
-                       QLatin1Char(' ') + query.FieldByName(QStringLiteral("LastName")).AsString();
-        TContactType type = TContactType::Other;
-        if (query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P")) {
-            text.prepend(QLatin1String("Primary - "));
-            type = TContactType::Primary;
-        }
+        const bool primary =
+            query.FieldByName(QStringLiteral("PrimaryContact")).AsString() == QLatin1String("P");
+        // Made at its length at once, never grown afterwards.
+        const QString text = (primary ? QLatin1String("Primary - ") : QLatin1String()) +
+                             query.FieldByName(QStringLiteral("FirstName")).AsString() +
+                             QLatin1Char(' ') +
+                             query.FieldByName(QStringLiteral("LastName")).AsString();
+        const TContactType type = primary ? TContactType::Primary : TContactType::Other;
         AddContactNode(tree, clientNode, text,
                        query.FieldByName(QStringLiteral("ReferenceNumber")).AsString(),
                        static_cast<std::uint8_t>(type), checked);
@@ -221,7 +227,7 @@ TCheckTreeNode* AddContactNode(TCheckTree& tree, TCheckTreeNode* clientNode, QSt
                                QString reference, std::uint8_t contactType, bool checked) {
     TCheckTreeNode* node = tree.AddChild(clientNode, text);
     node->SetKey1(reference);
-    node->SetKey2(QString::number(contactType));
+    node->SetKey2(ContactTypeKey(contactType));
     node->SetShowCheckbox(true);
     node->SetChecked(checked);
     return node;

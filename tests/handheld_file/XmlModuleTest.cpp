@@ -682,6 +682,36 @@ TEST_F(XmlModuleTest, ADeeplyNestedFileIsWrittenBackWithoutGrowing) {
         << once.left(300).constData();
 }
 
+// A task is checked when an element of its own project holds it, whichever of the project's
+// elements that is; another project's task of the same key checks nothing.
+TEST_F(XmlModuleTest, ATaskIsCheckedByAnyElementOfItsProjectAndByNoOtherProject) {
+    WritePalmFile(QStringLiteral("<palmdata version=\"5.3\"><database user=\"E001\" path=\"%1\">"
+                                 "<clients><client cid=\"C1\" engagement=\"E1\">"
+                                 "<project pid=\"P1\"/>"
+                                 "<project pid=\"P2\"><task tid=\"T1\"/></project>"
+                                 "<project pid=\"P1\"><task tid=\"T2\"/></project>"
+                                 "</client></clients>"
+                                 "</database></palmdata>")
+                      .arg(SectionPath())
+                      .toUtf8());
+    Load(validation, contacts, options);
+    TCheckTreeNode* acme = NodeAt(validation, {0, 0});
+    ASSERT_TRUE(acme);
+    const struct {
+        const char* project;
+        const char* task;
+        bool checked;
+    } expected[] = {{"P1", nullptr, true}, {"P1", "T1", false}, {"P1", "T2", true},
+                    {"P2", nullptr, true}, {"P2", "T1", true},  {"P2", "T2", false}};
+    for (const auto& e : expected) {
+        TCheckTreeNode* node = Child(acme, QString::fromLatin1(e.project));
+        if (node && e.task)
+            node = Child(node, QString::fromLatin1(e.task));
+        ASSERT_TRUE(node) << e.project << " " << (e.task ? e.task : "");
+        EXPECT_EQ(node->Checked(), e.checked) << e.project << " " << (e.task ? e.task : "");
+    }
+}
+
 TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
     WritePalmFile(QStringLiteral("<palmdata version=\"5.3\"><database user=\"E001\" path=\"%1\">"
                                  "<clients><client cid=\"C1\" engagement=\"E1\"/></clients>"
