@@ -14,8 +14,30 @@
 namespace {
 
 constexpr std::size_t MaxChunkSize = 128;
-// Lists up to this size are sorted by comparing texts; longer ones by a sort key for each node.
+// Lists up to this size are sorted by comparing texts; longer ones by a sort key for each node,
+// or in code point order by each text's first units, kept beside the node.
 constexpr std::size_t MaxComparedSortSize = 16;
+
+// A stable sort by text in code point order. Most comparisons end within the texts' first units,
+// which lie side by side here, so that few reach the texts themselves.
+void SortByCodePoint(TNodeVector& nodes) {
+    struct TEntry {
+        TCodePointPrefix Prefix;
+        QStringView Text;
+        TCheckTreeNode* Node;
+    };
+    std::vector<TEntry> entries;
+    entries.reserve(nodes.size());
+    for (TCheckTreeNode* node : nodes)
+        entries.push_back({CodePointPrefix(node->Text()), node->Text(), node});
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        return CompareCodePoints(a.Text, b.Text) < 0;
+    });
+    std::transform(entries.begin(), entries.end(), nodes.begin(),
+                   [](const TEntry& entry) { return entry.Node; });
+}
 
 // True when node lies in the subtree of root (root included).
 bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
@@ -270,6 +292,8 @@ public:
     bool Before(const QString& a, const QString& b) const {
         return (codePoints_ ? CompareCodePoints(a, b) : Collator.compare(a, b)) < 0;
     }
+    // The collator's keys in the C locale are the texts' UTF-8 bytes, in code point order.
+    bool ByCodePoint() const { return codePoints_; }
 
     const QCollator& Collator;
 
@@ -712,6 +736,8 @@ void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrd
                     *to = *(to - 1);
                 *to = node;
             }
+        } else if (order.ByCodePoint()) {
+            SortByCodePoint(nodes);
         } else {
             std::vector<QCollatorSortKey> sortKeys;
             sortKeys.reserve(nodes.size());

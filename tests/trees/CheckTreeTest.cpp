@@ -750,11 +750,14 @@ TEST_F(CheckTreeSort, EverySortLeavesWhatAStableSortOfEachListLeaves) {
 // A list in order stays, a short one is sorted by comparing texts, a long one by their sort keys:
 // in every locale, the C locale too, each ends as a stable sort by the collator's sort keys puts
 // it. In the C locale the keys order by code point (U+10000 after U+FF00), which a comparison
-// of UTF-16 units would not.
+// of UTF-16 units would not, also past the first units that a long list is sorted by first.
 TEST(CheckTreeSortByLocale, EveryListEndsAsAStableSortBySortKeys) {
-    const QString texts[] = {u"b"_qs,           u"B"_qs,          u"a"_qs,  u"\u00e1"_qs,
-                             u"\uff00"_qs,      u"\U00010000"_qs, u"a "_qs, u"ab"_qs,
-                             u"\U00010000x"_qs, u"\uff00x"_qs,    u"10"_qs, u"9"_qs};
+    const QString texts[] = {u"b"_qs, u"B"_qs, u"a"_qs, u"\u00e1"_qs, u"\uff00"_qs,
+                             u"\U00010000"_qs, u"a "_qs, u"ab"_qs, u"\U00010000x"_qs, u"\uff00x"_qs,
+                             u"10"_qs, u"9"_qs,
+                             // Alike in their first eight units, apart after them.
+                             u"abcdefgh"_qs, u"abcdefgh\U00010000"_qs, u"abcdefgh\uff00"_qs,
+                             u"abcdefghi"_qs, u"abcdefgH"_qs};
     const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
                                QLocale(QLocale::Swedish, QLocale::Sweden)};
     std::mt19937 random(7);
