@@ -103,7 +103,6 @@ void TValidationTab::ShowLoadedSelection() {
 }
 
 void TValidationTab::CalcValidationSize() {
-    validationSize_ = 0;
     clientCount_ = 0;
     checkedProjectCount_ = 0;
     checkedTaskCount_ = 0;
@@ -113,28 +112,37 @@ void TValidationTab::CalcValidationSize() {
         for (const TCheckTreeNode* top = tree.FirstNode(); top; top = top->NextSibling()) {
             for (const TCheckTreeNode* client = top->FirstChild(); client;
                  client = client->NextSibling()) {
-                validationSize_ += ClientBytes;
                 ++clientCount_;
                 for (const TCheckTreeNode* project = client->FirstChild(); project;
                      project = project->NextSibling()) {
-                    if (project->Checked()) {
-                        validationSize_ += CheckedProjectBytes;
-                        ++checkedProjectCount_;
-                    }
+                    checkedProjectCount_ += project->Checked() ? 1 : 0;
                     for (const TCheckTreeNode* task = project->FirstChild(); task;
-                         task = task->NextSibling()) {
-                        if (task->Checked()) {
-                            validationSize_ += CheckedTaskBytes;
-                            ++checkedTaskCount_;
-                        }
-                    }
+                         task = task->NextSibling())
+                        checkedTaskCount_ += task->Checked() ? 1 : 0;
                 }
             }
         }
     });
-    if (tree.Count() > 1)
+    ShowCountedSize();
+}
+
+void TValidationTab::ShowCountedSize() {
+    validationSize_ = ClientBytes * clientCount_ + CheckedProjectBytes * checkedProjectCount_ +
+                      CheckedTaskBytes * checkedTaskCount_;
+    if (Tree().Count() > 1)
         validationSize_ += ValidationSectionBytes + WorkcodeBytes * WorkcodeCount(module_);
     ShowValidationSize();
+}
+
+void TValidationTab::CountCheckMark(const TCheckTreeNode& node) {
+    const int change = node.Checked() ? 1 : -1;
+    if (node.Level() == 2) {
+        checkedProjectCount_ += change;
+        validationSize_ += change * CheckedProjectBytes;
+    } else if (node.Level() == 3) {
+        checkedTaskCount_ += change;
+        validationSize_ += change * CheckedTaskBytes;
+    }
 }
 
 void TValidationTab::ShowValidationSize() {
@@ -168,9 +176,17 @@ void TValidationTab::btnValidationAutoSelectClick() {
     TCheckTree& tree = Tree();
     const TSelectionChange change(*this);
     THandlerSteps steps(module_.AdsConn);
+    // From an empty tree, the check marks that the rows set are counted as they are set.
+    const bool startsEmpty = tree.Count() == 0;
+    if (startsEmpty) {
+        clientCount_ = 0;
+        checkedProjectCount_ = 0;
+        checkedTaskCount_ = 0;
+    }
     {
         TWaitCursor waitCursor;
         const QScopedValueRollback busy(busy_, true);
+        const QScopedValueRollback counting(countingCheckMarks_, startsEmpty);
         TTreeUpdate update(tree);
         {
             // The reading and the sort go on as one step under the steps' names: the progress
@@ -203,8 +219,14 @@ void TValidationTab::btnValidationAutoSelectClick() {
             tree.SetTopItem(root);
             root->Expand();
             root->SetGrayed(true);
-            steps.RunAlways(QStringLiteral("Auto Select: size estimate"),
-                            [this] { CalcValidationSize(); });
+            steps.RunAlways(QStringLiteral("Auto Select: size estimate"), [&] {
+                if (!startsEmpty) {
+                    CalcValidationSize();
+                    return;
+                }
+                clientCount_ = root->ChildCount();
+                ShowCountedSize();
+            });
         }
     }
     steps.ShowFailures();
@@ -310,8 +332,13 @@ void TValidationTab::tvValidationChange(TCheckTreeNode* node) {
 }
 
 void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
-    if (busy_ || !node)
+    if (!node)
         return;
+    if (busy_) {
+        if (countingCheckMarks_)
+            CountCheckMark(*node);
+        return;
+    }
     ++validationToggleDepth_;
     const auto outermost = qScopeGuard([this] {
         if (--validationToggleDepth_ > 0)
@@ -336,20 +363,14 @@ void TValidationTab::tvValidationToggleCheckbox(TCheckTreeNode* node) {
                     node->Child(row)->SetChecked(checked);
             }
         }
-        validationSize_ += checked ? CheckedProjectBytes : -CheckedProjectBytes;
-        checkedProjectCount_ += checked ? 1 : -1;
+        CountCheckMark(*node);
         root->SetGrayed(true);
         break;
     }
     case 3:
-        if (node->Checked()) {
+        if (node->Checked())
             node->Parent()->SetChecked(true);
-            validationSize_ += CheckedTaskBytes;
-            ++checkedTaskCount_;
-        } else {
-            validationSize_ -= CheckedTaskBytes;
-            --checkedTaskCount_;
-        }
+        CountCheckMark(*node);
         root->SetGrayed(true);
         break;
     default:

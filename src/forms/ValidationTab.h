@@ -35,7 +35,7 @@ public:
     TValidationTab(TCorvaModule& module, TControls controls, TClock clock);
 
     int ValidationSize() const { return validationSize_; }
-    // While busy, the tree's toggle handler does nothing.
+    // While busy, the tree's toggle handler cascades nothing and shows nothing.
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
@@ -47,8 +47,13 @@ public:
 private:
     // A client stays, with all it holds, when its line (ID, engagement and name) holds the text.
     void ShowFound(const QString& folded) override;
+    // The size from the counts, with the validation section and the work codes once the tree
+    // holds a client, shown.
+    void ShowCountedSize();
     // The size and the counts.
     void ShowValidationSize();
+    // A project's or task's check mark, set or cleared, in the counts and the size.
+    void CountCheckMark(const TCheckTreeNode& node);
     void UpdateValidationRootState(bool recount);
 
     void btnValidationAutoSelectClick();
@@ -67,6 +72,9 @@ private:
     int checkedTaskCount_ = 0;
     TCheckCounts validationCounts_;
     bool busy_ = false;
+    // While busy, the check marks set or cleared are counted still: a step that began on an
+    // empty tree then knows its counts without a walk of the tree.
+    bool countingCheckMarks_ = false;
     // Nesting of the toggle handler: the size label is written once the outermost call has run
     // its whole cascade.
     int validationToggleDepth_ = 0;

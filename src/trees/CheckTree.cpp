@@ -7,15 +7,42 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t MaxChunkSize = 128;
-// Lists up to this size are sorted by comparing texts; longer ones by a sort key for each node.
+// Lists up to this size are sorted by comparing texts; longer ones by a sort key for each node,
+// or in code point order by each text's first units, kept beside the node.
 constexpr std::size_t MaxComparedSortSize = 16;
+// From this many nodes, a full sort searches the lists for disorder on several threads.
+constexpr int MinThreadedSortNodes = 20000;
+constexpr unsigned MaxSortThreads = 4;
+
+// A stable sort by text in code point order. Most comparisons end within the texts' first units,
+// which lie side by side here, so that few reach the texts themselves.
+void SortByCodePoint(TNodeVector& nodes) {
+    struct TEntry {
+        TCodePointPrefix Prefix;
+        QStringView Text;
+        TCheckTreeNode* Node;
+    };
+    std::vector<TEntry> entries;
+    entries.reserve(nodes.size());
+    for (TCheckTreeNode* node : nodes)
+        entries.push_back({CodePointPrefix(node->Text()), node->Text(), node});
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        return CompareCodePoints(a.Text, b.Text) < 0;
+    });
+    std::transform(entries.begin(), entries.end(), nodes.begin(),
+                   [](const TEntry& entry) { return entry.Node; });
+}
 
 // True when node lies in the subtree of root (root included).
 bool IsWithin(const TCheckTreeNode* node, const TCheckTreeNode* root) {
@@ -294,6 +321,8 @@ public:
     bool Before(const QString& a, const QString& b) const {
         return (codePoints_ ? CompareCodePoints(a, b) : Collator.compare(a, b)) < 0;
     }
+    // The collator's keys in the C locale are the texts' UTF-8 bytes, in code point order.
+    bool ByCodePoint() const { return codePoints_; }
 
     const QCollator& Collator;
 
@@ -602,7 +631,10 @@ void TCheckTree::AlphaSort() {
         SortNoted(order);
     } else {
         ForgetUnsorted();
-        SortList(nullptr, top_, order, true);
+        if (count_ < MinThreadedSortNodes)
+            SortList(nullptr, top_, order, true);
+        else
+            SortLargeTree(order);
         sortedFor_ = collation;
     }
     if (observer)
@@ -717,16 +749,66 @@ void TCheckTree::Fire(const std::function<void(TCheckTreeNode*)>& event, TCheckT
     event(node);
 }
 
-void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrder& order,
-                          bool below) {
+bool TCheckTree::InOrder(const TNodeList& list, const TTextOrder& order) {
     bool inOrder = true;
     for (const TCheckTreeNode* node = list.Front(); node && inOrder;) {
         const TCheckTreeNode* next = list.After(node);
         inOrder = !next || !order.Before(next->text_, node->text_);
         node = next;
     }
+    return inOrder;
+}
+
+void TCheckTree::CollectUnordered(TCheckTreeNode* owner, const TTextOrder& order,
+                                  std::vector<TCheckTreeNode*>& unordered) {
+    if (!InOrder(owner->children_, order))
+        unordered.push_back(owner);
+    for (TCheckTreeNode* node = owner->children_.Front(); node; node = owner->children_.After(node))
+        CollectUnordered(node, order, unordered);
+}
+
+void TCheckTree::SortLargeTree(const TTextOrder& order) {
+    SortList(nullptr, top_, order, false);
+    std::vector<TCheckTreeNode*> subtrees;
+    for (TCheckTreeNode* top = top_.Front(); top; top = top_.After(top)) {
+        SortList(top, top->children_, order, false);
+        for (TCheckTreeNode* node = top->children_.Front(); node; node = top->children_.After(node))
+            subtrees.push_back(node);
+    }
+    // The search only reads; each thread reads its own subtrees, with a collator of its own.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, MaxSortThreads);
+    std::vector<std::vector<TCheckTreeNode*>> unordered(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    {
+        std::vector<std::jthread> searches;
+        for (unsigned thread = 0; thread < threads; ++thread)
+            searches.emplace_back([&, thread] {
+                try {
+                    const QCollator collator(order.Collator.locale());
+                    const TTextOrder own(collator);
+                    const std::size_t first = subtrees.size() * thread / threads;
+                    const std::size_t end = subtrees.size() * (thread + 1) / threads;
+                    for (std::size_t i = first; i < end; ++i)
+                        CollectUnordered(subtrees[i], own, unordered[thread]);
+                } catch (...) {
+                    failures[thread] = std::current_exception();
+                }
+            });
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    for (const auto& owners : unordered) {
+        for (TCheckTreeNode* owner : owners)
+            SortList(owner, owner->children_, order, false);
+    }
+}
+
+void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrder& order,
+                          bool below) {
     // A list in order stays as it is, as under a stable sort.
-    if (!inOrder) {
+    if (!InOrder(list, order)) {
         TNodeVector nodes = list.TakeAll();
         if (nodes.size() <= MaxComparedSortSize) {
             // Insertion: each node goes after those of equal text before it.
@@ -737,6 +819,8 @@ void TCheckTree::SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrd
                     *to = *(to - 1);
                 *to = node;
             }
+        } else if (order.ByCodePoint()) {
+            SortByCodePoint(nodes);
         } else {
             std::vector<QCollatorSortKey> sortKeys;
             sortKeys.reserve(nodes.size());

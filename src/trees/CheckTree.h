@@ -328,6 +328,13 @@ private:
     // Sorts the children of owner (none: the top level), and with below the lists under them.
     static void SortList(TCheckTreeNode* owner, TNodeList& list, const TTextOrder& order,
                          bool below);
+    static bool InOrder(const TNodeList& list, const TTextOrder& order);
+    // Sorts every list of a large tree: the lists deeper than the top level's children are
+    // searched for disorder by several threads at once, each reading subtrees of its own.
+    void SortLargeTree(const TTextOrder& order);
+    // Owner, when its children stand out of order, and each such node below it.
+    static void CollectUnordered(TCheckTreeNode* owner, const TTextOrder& order,
+                                 std::vector<TCheckTreeNode*>& unordered);
     // After the node was added to the tree or its text changed.
     void NoteUnsorted(TCheckTreeNode* node);
     void ForgetUnsorted();

@@ -16,3 +16,13 @@ int CompareKeys(QStringView key1a, QStringView key2a, QStringView key1b, QString
     const int first = CompareCodePoints(key1a, key1b);
     return first != 0 ? first : CompareCodePoints(key2a, key2b);
 }
+
+TCodePointPrefix CodePointPrefix(QStringView text) {
+    TCodePointPrefix prefix{};
+    constexpr qsizetype UnitsPerWord = 4;
+    for (qsizetype i = 0; i < std::min<qsizetype>(text.size(), 2 * UnitsPerWord); ++i)
+        prefix[static_cast<std::size_t>(i / UnitsPerWord)] |=
+            quint64{CodePointRank(text[i].unicode())}
+            << (16 * (UnitsPerWord - 1 - i % UnitsPerWord));
+    return prefix;
+}

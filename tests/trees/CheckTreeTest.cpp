@@ -750,11 +750,14 @@ TEST_F(CheckTreeSort, EverySortLeavesWhatAStableSortOfEachListLeaves) {
 // A list in order stays, a short one is sorted by comparing texts, a long one by their sort keys:
 // in every locale, the C locale too, each ends as a stable sort by the collator's sort keys puts
 // it. In the C locale the keys order by code point (U+10000 after U+FF00), which a comparison
-// of UTF-16 units would not.
+// of UTF-16 units would not, also past the first units that a long list is sorted by first.
 TEST(CheckTreeSortByLocale, EveryListEndsAsAStableSortBySortKeys) {
-    const QString texts[] = {u"b"_qs,           u"B"_qs,          u"a"_qs,  u"\u00e1"_qs,
-                             u"\uff00"_qs,      u"\U00010000"_qs, u"a "_qs, u"ab"_qs,
-                             u"\U00010000x"_qs, u"\uff00x"_qs,    u"10"_qs, u"9"_qs};
+    const QString texts[] = {u"b"_qs, u"B"_qs, u"a"_qs, u"\u00e1"_qs, u"\uff00"_qs,
+                             u"\U00010000"_qs, u"a "_qs, u"ab"_qs, u"\U00010000x"_qs, u"\uff00x"_qs,
+                             u"10"_qs, u"9"_qs,
+                             // Alike in their first eight units, apart after them.
+                             u"abcdefgh"_qs, u"abcdefgh\U00010000"_qs, u"abcdefgh\uff00"_qs,
+                             u"abcdefghi"_qs, u"abcdefgH"_qs};
     const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
                                QLocale(QLocale::Swedish, QLocale::Sweden)};
     std::mt19937 random(7);
@@ -788,6 +791,54 @@ TEST(CheckTreeSortByLocale, EveryListEndsAsAStableSortBySortKeys) {
                 ASSERT_EQ(actual, sorted) << locale.name().toStdString() << ", " << size
                                           << (added == &sorted ? " in order" : "");
             }
+        }
+    }
+}
+
+// A large tree, as Auto Select builds one, is searched for lists out of order by several threads
+// at once: each list of every level still ends as a stable sort by the collator's sort keys puts
+// it, in the C locale and under a collation.
+TEST(CheckTreeSortByLocale, EveryListOfALargeTreeEndsAsAStableSortBySortKeys) {
+    const QString texts[] = {u"b"_qs,  u"B"_qs,  u"a"_qs,          u"\u00e1"_qs,
+                             u"ab"_qs, u"10"_qs, u"\U00010000"_qs, u"\uff00"_qs};
+    std::mt19937 random(3);
+    const auto text = [&] {
+        return texts[std::uniform_int_distribution<std::size_t>(0, std::size(texts) - 1)(random)];
+    };
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        TCheckTree tree;
+        TCheckTreeNode* root = tree.AddTopNode(u"root"_qs);
+        for (int client = 0; client < 7000; ++client) {
+            TCheckTreeNode* clientNode = tree.AddChild(root, text());
+            for (int project = 0; project < 2; ++project)
+                tree.AddChild(tree.AddChild(clientNode, text()), text());
+        }
+        // Every list as it was added, in the order that a stable sort by sort keys gives it.
+        std::vector<std::vector<const TCheckTreeNode*>> expected;
+        for (const TCheckTreeNode* owner = root; owner; owner = owner->NextNode()) {
+            if (!owner->HasChildren())
+                continue;
+            auto& list = expected.emplace_back();
+            for (const TCheckTreeNode* node = owner->FirstChild(); node; node = node->NextSibling())
+                list.push_back(node);
+        }
+        const QCollator collator;
+        for (auto& list : expected)
+            std::stable_sort(list.begin(), list.end(), [&](const auto* a, const auto* b) {
+                return collator.sortKey(a->Text()).compare(collator.sortKey(b->Text())) < 0;
+            });
+
+        tree.AlphaSort();
+
+        for (const auto& list : expected) {
+            std::vector<const TCheckTreeNode*> actual;
+            for (const TCheckTreeNode* node = list.front()->Parent()->FirstChild(); node;
+                 node = node->NextSibling())
+                actual.push_back(node);
+            ASSERT_EQ(actual, list)
+                << locale.name().toStdString() << ", below " << list.front()->Parent()->Level();
         }
     }
 }
