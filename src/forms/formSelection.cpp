@@ -87,6 +87,9 @@ void TfrmSelection::FitToContents() {
     const int sizeWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000 kb"));
     ui->lblValidationSize->setFixedWidth(sizeWidth);
     ui->lblContactSize->setFixedWidth(sizeWidth);
+    // The counts of a large firm are read whole at the smallest size.
+    ui->lblValidationCounts->setMinimumWidth(fontMetrics().horizontalAdvance(
+        QStringLiteral("000000 clients, 000000 projects, 000000 tasks")));
     // Resizable from there; the trees take the room.
     const QSize smallest = layout()->totalMinimumSize().expandedTo(DesignedClientSize);
     setMinimumSize(smallest);

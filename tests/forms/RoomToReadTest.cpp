@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -59,6 +60,16 @@ TEST_F(RoomToRead, TheTreesTakeTheRoomTheDialogIsGiven) {
     // Never smaller than it opens.
     dialog->resize(smallest - QSize(100, 100));
     EXPECT_EQ(dialog->size(), smallest);
+}
+
+TEST_F(RoomToRead, TheCountsOfALargeFirmAreReadWholeAtTheSmallestSize) {
+    const auto& counts = Child<QLabel>(*dialog, "lblValidationCounts");
+    dialog->resize(dialog->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_GE(counts.width(), counts.fontMetrics().horizontalAdvance(
+                                  u"154248 clients, 191077 projects, 113757 tasks"_qs));
+    EXPECT_TRUE(dialog->rect().contains(
+        counts.geometry().translated(counts.parentWidget()->mapTo(dialog.get(), QPoint()))));
 }
 
 TEST_F(RoomToRead, ANameLongerThanTheTreeIsReadByScrollingSideways) {
