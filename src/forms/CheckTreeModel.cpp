@@ -191,11 +191,15 @@ void TCheckTreeModel::ShowNode(TCheckTreeNode* node, bool shown) {
     const auto follow = Follow();
     if (Deferred())
         return;
-    if (!shown) {
-        if (const QModelIndex index = IndexOf(node); index.isValid())
-            RemoveRows(index.row(), EndOfSubtree(index.row()));
-        return;
+    if (shown) {
+        InsertRowsOf(node);
+    } else if (const QModelIndex index = IndexOf(node); index.isValid()) {
+        RemoveRows(index.row(), EndOfSubtree(index.row()));
     }
+}
+
+void TCheckTreeModel::InsertRowsOf(TCheckTreeNode* node) {
+    // A node is a row at the top level or below an open row.
     const TCheckTreeNode* parent = node->Parent();
     if (parent && (!parent->Expanded() || !IndexOf(parent).isValid()))
         return;
@@ -300,13 +304,7 @@ void TCheckTreeModel::NodeInserted(TCheckTreeNode* node) {
         return;
     }
     // An open node shows the children it gains.
-    const TCheckTreeNode* parent = node->Parent();
-    if (parent && (!parent->Expanded() || !IndexOf(parent).isValid()))
-        return;
-    std::vector<TCheckTreeNode*> rows{node};
-    if (node->Expanded())
-        ListBelow(node, rows, nullptr);
-    InsertRows(RowFor(node), rows);
+    InsertRowsOf(node);
 }
 
 void TCheckTreeModel::NodeAboutToBeRemoved(TCheckTreeNode* node) {

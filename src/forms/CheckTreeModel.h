@@ -137,6 +137,8 @@ private:
     // The row where node is, or where it would be listed among the rows there are.
     int RowFor(const TCheckTreeNode* node) const;
     void InsertRows(int row, const std::vector<TCheckTreeNode*>& nodes);
+    // The node's rows, with the rows below it where it is open, if the node is to be a row.
+    void InsertRowsOf(TCheckTreeNode* node);
     void RemoveRows(int first, int end);
 
     TCheckTree& tree_;

@@ -19,19 +19,12 @@ namespace {
 // not.
 QString Mismatch(const TCheckTreeModel& model, const TCheckTree& tree) {
     int row = 0;
-    for (TCheckTreeNode* node = tree.FirstNode(); node; ++row) {
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = NextRowNode(node), ++row) {
         const QModelIndex index = model.index(row, 0);
         if (TCheckTreeModel::NodeOf(index) != node || index.data().toString() != node->Text() ||
             model.parent(index).isValid() || model.rowCount(index) != 0 ||
             model.IndexOf(node) != index)
             return node->Text();
-        if (node->HasChildren() && node->Expanded()) {
-            node = node->FirstChild();
-            continue;
-        }
-        while (node && !node->NextSibling())
-            node = node->Parent();
-        node = node ? node->NextSibling() : nullptr;
     }
     if (model.rowCount() != row)
         return u"rows after the last node"_qs;
@@ -382,13 +375,7 @@ TEST(CheckTreeModel, ListsTheRowsAsTheTreeIsThroughEveryChangeOfRows) {
             const bool shows = model.NodeShown(node);
             if (shows)
                 expected << node->Text();
-            if (shows && node->HasChildren() && node->Expanded()) {
-                node = node->FirstChild();
-                continue;
-            }
-            while (node && !node->NextSibling())
-                node = node->Parent();
-            node = node ? node->NextSibling() : nullptr;
+            node = NextRowNode(node, shows);
         }
         EXPECT_EQ(listed, expected);
         for (int row = 0; row < model.rowCount(); ++row) {

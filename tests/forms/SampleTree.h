@@ -39,3 +39,13 @@ inline TSampleTree AddSampleTree(TCheckTree& tree, const QStringList& clients) {
     }
     return sample;
 }
+
+// The node after node in pre-order, going into its children when enter is set and it is open:
+// the next row that a tree view shows.
+inline TCheckTreeNode* NextRowNode(TCheckTreeNode* node, bool enter = true) {
+    if (enter && node->HasChildren() && node->Expanded())
+        return node->FirstChild();
+    while (node && !node->NextSibling())
+        node = node->Parent();
+    return node ? node->NextSibling() : nullptr;
+}

@@ -276,18 +276,11 @@ namespace {
 void ExpectViewShowsTree(TfcTreeView& view, const TTreeViewDriver& driver) {
     const TCheckTree& tree = view.Tree();
     QStringList expected;
-    for (TCheckTreeNode* node = tree.FirstNode(); node;) {
+    for (TCheckTreeNode* node = tree.FirstNode(); node; node = NextRowNode(node)) {
         expected << node->Text();
         if (node->HasChildren()) {
             EXPECT_EQ(driver.ShowsOpen(node), node->Expanded()) << node->Text().toStdString();
         }
-        if (node->HasChildren() && node->Expanded()) {
-            node = node->FirstChild();
-            continue;
-        }
-        while (node && !node->NextSibling())
-            node = node->Parent();
-        node = node ? node->NextSibling() : nullptr;
     }
     QStringList shown;
     for (QModelIndex row = view.model()->index(0, 0); row.isValid(); row = view.indexBelow(row))
