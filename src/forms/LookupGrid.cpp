@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -157,6 +158,18 @@ void TLookupGrid::FollowTable(int row) {
         return;
     }
     const bool moved = index != currentIndex();
+    // A move farther than a page leaves none of the rows shown: the list and the row indicator
+    // are repainted whole, once, instead of being scrolled and repainted a row at a time.
+    const bool repaintWhole = moved && isVisible() && FartherThanAPage(row);
+    const std::array<QWidget*, 2> areas{viewport(), verticalHeader()->viewport()};
+    if (repaintWhole)
+        for (QWidget* area : areas)
+            area->setUpdatesEnabled(false);
+    const auto repaint = qScopeGuard([&] {
+        if (repaintWhole)
+            for (QWidget* area : areas)
+                area->setUpdatesEnabled(true);
+    });
     selectionModel()->setCurrentIndex(index, severalRows_ ? QItemSelectionModel::NoUpdate
                                                           : QItemSelectionModel::ClearAndSelect |
                                                                 QItemSelectionModel::Rows);
@@ -165,15 +178,25 @@ void TLookupGrid::FollowTable(int row) {
         scrollTo(index);
 }
 
+bool TLookupGrid::FartherThanAPage(int row) const {
+    const int first = rowAt(0);
+    const int last = rowAt(viewport()->height() - 1);
+    if (first < 0 || last < 0)
+        return false;
+    const int page = last - first + 1;
+    return row >= last + page || row <= first - page;
+}
+
 void TLookupGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The view repaints the first cell of the rows the current row leaves and reaches, and the
+    // row indicator their arrows.
     QTableView::currentChanged(current, previous);
-    // The row indicator's arrow leaves the one row and comes to the other.
-    if (!verticalHeader()->isHidden())
+    // The frame of the current row spans all its columns.
+    if (severalRows_)
         for (const QModelIndex& row : {previous, current})
             if (row.isValid())
-                verticalHeader()->viewport()->update(
-                    0, verticalHeader()->sectionViewportPosition(row.row()),
-                    verticalHeader()->width(), verticalHeader()->sectionSize(row.row()));
+                viewport()->update(0, rowViewportPosition(row.row()), viewport()->width(),
+                                   rowHeight(row.row()));
     if (followingTable_ || !model_ || !current.isValid())
         return;
     Guarded([&] {

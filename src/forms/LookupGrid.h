@@ -57,6 +57,8 @@ protected:
 
 private:
     void FollowTable(int row);
+    // True when bringing the row into view leaves none of the rows shown now in view.
+    bool FartherThanAPage(int row) const;
     void ShowSelectedRows();
     void SelectOnly(int row);
     void Toggle(int row);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -395,6 +396,61 @@ TEST_F(ClientLookup, TheCurrentRowIsFramedAcrossTheGrid) {
     // A selected current row keeps its frame.
     QTest::keyClick(&grid, Qt::Key_Space);
     EXPECT_TRUE(framed(1));
+}
+
+// What the window shows of the list and of its row indicator is what painting them afresh
+// gives, after moves within the page, by a page, and by a find far away and back.
+TEST_F(ClientLookup, TheWindowShowsTheListAsPaintedAfreshWhereverTheCurrentRowMoves) {
+    for (int i = 0; i < 60; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        firm.Db().AddClient({.ClientID = QStringLiteral("K") + number,
+                             .Engagement = QStringLiteral("001"),
+                             .NameSort = QStringLiteral("KING") + number,
+                             .Name1 = QStringLiteral("King ") + number});
+    }
+    TfrmClientLookup lookup(firm.Module());
+    lookup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lookup));
+    TLookupGrid& grid = GridOf(lookup);
+    auto& find = Child<QLineEdit>(lookup, "txtFindClient");
+    const auto shownAsPainted = [&](QWidget& area) {
+        const QImage window = lookup.screen()->grabWindow(lookup.winId()).toImage();
+        const QImage shown = window.copy(QRect(area.mapTo(&lookup, QPoint()), area.size()));
+        return shown.convertToFormat(QImage::Format_RGB32) ==
+               area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    struct TStep {
+        const char* Move;
+        std::function<void()> Make;
+    };
+    const TStep steps[] = {
+        {"a key down within the page",
+         [&] {
+             QTest::keyClick(&grid, Qt::Key_Down);
+         }},
+        {"a page down",
+         [&] {
+             QTest::keyClick(&grid, Qt::Key_PageDown);
+         }},
+        {"a find far down",
+         [&] {
+             QTest::keyClicks(&find, QStringLiteral("zu"));
+         }},
+        {"a find back to the top",
+         [&] {
+             find.clear();
+         }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Move);
+        const int before = grid.currentIndex().row();
+        step.Make();
+        EXPECT_NE(grid.currentIndex().row(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return shownAsPainted(*grid.viewport()) &&
+                   shownAsPainted(*grid.verticalHeader()->viewport());
+        }));
+    }
 }
 
 TEST_F(ClientLookup, ThreeCtrlClickedRowsThroughTheModalSeam) {
