@@ -90,40 +90,49 @@ void TValidationTab::ShowFound(const QString& folded) {
     }
 }
 
+void TValidationTab::OrderAndCountLoaded() {
+    TCheckTree& validation = Tree();
+    if (validation.Count() == 0)
+        return;
+    CountValidationClients(validation, validationCounts_);
+    validation.AlphaSort();
+    CountEstimated();
+}
+
 void TValidationTab::ShowLoadedSelection() {
     TCheckTree& validation = Tree();
     if (validation.Count() == 0)
         return;
     UpdateValidationRoot(validation);
-    UpdateValidationRootState(true);
-    RunTreeWork([&] { validation.AlphaSort(); });
+    UpdateValidationRootState(false);
     validation.SetSelected(validation.FirstNode());
     validation.FirstNode()->Expand();
-    CalcValidationSize();
+    ShowCountedSize();
 }
 
 void TValidationTab::CalcValidationSize() {
+    RunTreeWork([this] { CountEstimated(); });
+    ShowCountedSize();
+}
+
+void TValidationTab::CountEstimated() {
     clientCount_ = 0;
     checkedProjectCount_ = 0;
     checkedTaskCount_ = 0;
-    TCheckTree& tree = Tree();
-    RunTreeWork([&] {
-        // Level by level: the clients, their projects and the projects' tasks.
-        for (const TCheckTreeNode* top = tree.FirstNode(); top; top = top->NextSibling()) {
-            for (const TCheckTreeNode* client = top->FirstChild(); client;
-                 client = client->NextSibling()) {
-                ++clientCount_;
-                for (const TCheckTreeNode* project = client->FirstChild(); project;
-                     project = project->NextSibling()) {
-                    checkedProjectCount_ += project->Checked() ? 1 : 0;
-                    for (const TCheckTreeNode* task = project->FirstChild(); task;
-                         task = task->NextSibling())
-                        checkedTaskCount_ += task->Checked() ? 1 : 0;
-                }
+    // Level by level: the clients, their projects and the projects' tasks.
+    for (const TCheckTreeNode* top = Tree().FirstNode(); top; top = top->NextSibling()) {
+        for (const TCheckTreeNode* client = top->FirstChild(); client;
+             client = client->NextSibling()) {
+            ++clientCount_;
+            for (const TCheckTreeNode* project = client->FirstChild(); project;
+                 project = project->NextSibling()) {
+                checkedProjectCount_ += project->Checked() ? 1 : 0;
+                for (const TCheckTreeNode* task = project->FirstChild(); task;
+                     task = task->NextSibling())
+                    checkedTaskCount_ += task->Checked() ? 1 : 0;
             }
         }
-    });
-    ShowCountedSize();
+    }
 }
 
 void TValidationTab::ShowCountedSize() {

@@ -39,14 +39,20 @@ public:
     bool Busy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
-    // Brings the tree as the stored selection left it into shape: the root's check box and
-    // state, the order, the root selected and open, and the estimate.
+    // The part of bringing a loaded tree into shape that only reads and orders the tree: its
+    // order and its counts. It fires no event and touches no widget, so it may run aside while
+    // the contacts are read.
+    void OrderAndCountLoaded();
+    // Then the rest, here: the root's check box and state, the root selected and open, and the
+    // estimate.
     void ShowLoadedSelection();
     void CalcValidationSize();
 
 private:
     // A client stays, with all it holds, when its line (ID, engagement and name) holds the text.
     void ShowFound(const QString& folded) override;
+    // The clients, and their checked projects and tasks, for the estimate.
+    void CountEstimated();
     // The size from the counts, with the validation section and the work codes once the tree
     // holds a client, shown.
     void ShowCountedSize();

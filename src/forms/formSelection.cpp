@@ -140,8 +140,14 @@ void TfrmSelection::LoadStoredSelection() {
         // The views read the loaded trees once, not node by node.
         std::optional<TTreeUpdate> validationUpdate(std::in_place, validation);
         std::optional<TTreeUpdate> contactsUpdate(std::in_place, contacts);
-        unreadable = xml_.LoadSelection(module_, module_.AdsConn.DatabaseFolder(), validation,
-                                        contacts, contactOptions);
+        // The validation tree is whole before the contacts are read: it is ordered and counted
+        // aside meanwhile.
+        std::optional<TWorkAside> validationWork;
+        unreadable = xml_.LoadSelection(
+            module_, module_.AdsConn.DatabaseFolder(), validation, contacts, contactOptions,
+            [&] { validationWork.emplace([this] { validationTab_->OrderAndCountLoaded(); }); });
+        if (validationWork)
+            validationWork->Wait(module_.AdsConn.Reading());
         module_.AdsConn.Reading().Serve();
         validationTab_->ShowLoadedSelection();
         contactsTab_->ShowLoadedSelection();

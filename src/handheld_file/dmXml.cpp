@@ -575,7 +575,8 @@ void TXmlModule::WriteContacts(TXmlTextWriter& writer, unsigned depth, const TCh
 
 std::optional<TUnreadableFile>
 TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
-                          TCheckTree& validation, TCheckTree& contacts, TContactOptions& options) {
+                          TCheckTree& validation, TCheckTree& contacts, TContactOptions& options,
+                          const std::function<void()>& validationLoaded) {
     const QString file = PalmFile(localDataPath_);
     if (!QFile::exists(file))
         return std::nullopt;
@@ -628,6 +629,8 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
                                                          ClientName(clients, id, engagement), id,
                                                          engagement, false));
             });
+    if (validationLoaded)
+        validationLoaded();
     for (pugi::xml_node list : section.children("contacts"))
         ForEachSavedClient(
             list, "contact",

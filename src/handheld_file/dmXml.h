@@ -38,11 +38,12 @@ public:
     // Adds the saved clients of this user and database folder to both trees, with the names,
     // projects, tasks and contacts that the data module reads, restores their checks and fills
     // the options; does nothing when nothing is saved. A file that cannot be read is left
-    // alone, and what the user is to be told of it is returned.
-    std::optional<TUnreadableFile> LoadSelection(TCorvaModule& module,
-                                                 const QString& databaseFolder,
-                                                 TCheckTree& validation, TCheckTree& contacts,
-                                                 TContactOptions& options);
+    // alone, and what the user is to be told of it is returned. validationLoaded, when given,
+    // runs once the validation tree holds every saved client, before the contacts are read.
+    std::optional<TUnreadableFile>
+    LoadSelection(TCorvaModule& module, const QString& databaseFolder, TCheckTree& validation,
+                  TCheckTree& contacts, TContactOptions& options,
+                  const std::function<void()>& validationLoaded = {});
     // Rebuilds the section of the database folder from the trees and options and writes the
     // file; other sections stay as they were.
     void SaveSelection(const QString& databaseFolder, const TCheckTree& validation,

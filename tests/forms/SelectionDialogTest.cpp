@@ -388,6 +388,39 @@ TEST_F(SelectionDialog, AFileThatCannotBeReadAtAllIsShownAndTheDialogStillOpens)
     EXPECT_EQ(dialog.ValidationTree().Count(), 0);
 }
 
+// The validation tree is ordered aside while the contacts are read; a failure there ends both.
+TEST_F(SelectionDialog, ALoadThatFailsAtTheContactsKeepsTheWholeValidationTreeAndShowsTheError) {
+    constexpr int Clients = 40;
+    QList<std::pair<QString, QStringList>> stored;
+    QStringList contactClients;
+    for (int i = Clients; i-- > 0;) {
+        const QString client = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+        AddClient(client);
+        AddProject(client, QStringLiteral("P1"));
+        stored.append({client, {QStringLiteral("P1")}});
+        contactClients.append(client);
+    }
+    StoreSelection(stored, contactClients);
+    module.reset();
+    firm.Db.Exec(QStringLiteral("DROP TABLE Contact"));
+    module = std::make_unique<TConnectedModule>(firm.Folder());
+    (*module)->UserEmpID = QStringLiteral("E001");
+
+    TModalAnswerer answerer(PressOK);
+    auto dialog = Open();
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts().first().contains(QStringLiteral("Contact"), Qt::CaseInsensitive))
+        << answerer.Texts().first().toStdString();
+    const TCheckTreeNode* root = dialog->ValidationTree().FirstNode();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->ChildCount(), Clients);
+    for (int row = 0; row < Clients; ++row)
+        EXPECT_EQ(root->Child(row)->ChildCount(), 1) << row;
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_FALSE(dialog->ValidationTab().Busy());
+    EXPECT_FALSE(dialog->Modified());
+}
+
 TEST_F(SelectionDialog, ACancelledLoadKeepsWhatWasReadAndSaysSoWhileTheWindowWaits) {
     constexpr int Clients = 30;
     QList<std::pair<QString, QStringList>> stored;
