@@ -88,31 +88,41 @@ void TContactsTab::ShowFound(const QString& folded) {
     }
 }
 
+void TContactsTab::CountLoaded() {
+    TCheckTree& contacts = Tree();
+    if (contacts.Count() == 0)
+        return;
+    CountContactsByType(contacts, generalCounts_, primaryCounts_, otherCounts_);
+    CountEstimated();
+}
+
 void TContactsTab::ShowLoadedSelection() {
     TCheckTree& contacts = Tree();
     if (contacts.Count() == 0)
         return;
-    UpdateContactRootStates(true);
+    UpdateContactRootStates();
     contacts.SetSelected(contacts.FirstNode());
     contacts.FirstNode()->Expand();
-    CalcContactSize();
+    ShowContactSize();
 }
 
 void TContactsTab::CalcContactSize() {
+    RunTreeWork([this] { CountEstimated(); });
+    ShowContactSize();
+}
+
+void TContactsTab::CountEstimated() {
     contactSize_ = 0;
     checkedEntryCount_ = 0;
     clientCount_ = 0;
-    RunTreeWork([this] {
-        for (TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
-            if (node->Level() == 1 && node->Checked()) {
-                contactSize_ += CheckedContactEntryBytes;
-                ++checkedEntryCount_;
-            } else if (IsContactClient(node)) {
-                ++clientCount_;
-            }
+    for (const TCheckTreeNode* node = Tree().FirstNode(); node; node = node->NextNode()) {
+        if (node->Level() == 1 && node->Checked()) {
+            contactSize_ += CheckedContactEntryBytes;
+            ++checkedEntryCount_;
+        } else if (IsContactClient(node)) {
+            ++clientCount_;
         }
-    });
-    ShowContactSize();
+    }
 }
 
 void TContactsTab::ShowContactSize() {
@@ -124,11 +134,8 @@ void TContactsTab::ShowContactSize() {
     Q_EMIT SizeShown();
 }
 
-void TContactsTab::UpdateContactRootStates(bool recount) {
+void TContactsTab::UpdateContactRootStates() {
     TCheckTree& tree = Tree();
-    if (recount)
-        RunTreeWork(
-            [&] { CountContactsByType(tree, generalCounts_, primaryCounts_, otherCounts_); });
     const TCheckCounts* counts[] = {&generalCounts_, &primaryCounts_, &otherCounts_};
     for (int row = 0; row < 3 && row < tree.TopCount(); ++row) {
         TCheckTreeNode* fixedNode = tree.TopNode(row);

@@ -33,8 +33,11 @@ public:
     const TContactOptions& ContactOptions() const { return contactOptions_; }
     void SetContactOptions(const TContactOptions& options) { contactOptions_ = options; }
 
-    // Brings the tree as the stored selection left it into shape: the fixed nodes' states, the
-    // first node selected and open, and the estimate.
+    // The part of bringing a loaded tree into shape that only reads the tree: its counts. It
+    // fires no event and touches no widget, so it may run aside.
+    void CountLoaded();
+    // Then the rest, here: the fixed nodes' states, the first node selected and open, and the
+    // estimate.
     void ShowLoadedSelection();
     void CalcContactSize();
 
@@ -42,9 +45,12 @@ private:
     // A client stays, with all its entries, when its line holds the text, and with the entries
     // that hold it (opened to show them) when only they do.
     void ShowFound(const QString& folded) override;
+    // The checked entries and the clients, for the estimate.
+    void CountEstimated();
     // The size and the counts.
     void ShowContactSize();
-    void UpdateContactRootStates(bool recount);
+    // The fixed nodes' states from the counts of the loaded tree.
+    void UpdateContactRootStates();
 
     void btnContactsAutoSelectClick();
     void btnContactsSelectClientClick();

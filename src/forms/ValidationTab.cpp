@@ -104,7 +104,7 @@ void TValidationTab::ShowLoadedSelection() {
     if (validation.Count() == 0)
         return;
     UpdateValidationRoot(validation);
-    UpdateValidationRootState(false);
+    UpdateValidationRootState();
     validation.SetSelected(validation.FirstNode());
     validation.FirstNode()->Expand();
     ShowCountedSize();
@@ -165,11 +165,8 @@ void TValidationTab::ShowValidationSize() {
     Q_EMIT SizeShown();
 }
 
-void TValidationTab::UpdateValidationRootState(bool recount) {
-    TCheckTree& tree = Tree();
-    TCheckTreeNode* root = tree.FirstNode();
-    if (recount)
-        RunTreeWork([&] { CountValidationClients(tree, validationCounts_); });
+void TValidationTab::UpdateValidationRootState() {
+    TCheckTreeNode* root = Tree().FirstNode();
     if (validationCounts_.Checked == 0) {
         root->SetChecked(false);
         root->SetGrayed(false);

@@ -60,7 +60,8 @@ private:
     void ShowValidationSize();
     // A project's or task's check mark, set or cleared, in the counts and the size.
     void CountCheckMark(const TCheckTreeNode& node);
-    void UpdateValidationRootState(bool recount);
+    // The root's state from the counts of the loaded tree.
+    void UpdateValidationRootState();
 
     void btnValidationAutoSelectClick();
     void btnValidationSelectClientsClick();

@@ -148,11 +148,14 @@ void TfrmSelection::LoadStoredSelection() {
             [&] { validationWork.emplace([this] { validationTab_->OrderAndCountLoaded(); }); });
         if (validationWork)
             validationWork->Wait(module_.AdsConn.Reading());
+        // The contacts are counted aside while the validation tree is shown.
+        TWorkAside contactsWork([this] { contactsTab_->CountLoaded(); });
         module_.AdsConn.Reading().Serve();
         validationTab_->ShowLoadedSelection();
-        contactsTab_->ShowLoadedSelection();
         // One view after the other, with the event loop served between them.
         validationUpdate.reset();
+        contactsWork.Wait(module_.AdsConn.Reading());
+        contactsTab_->ShowLoadedSelection();
         module_.AdsConn.Reading().Serve();
         contactsUpdate.reset();
     });
