@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QVarLengthArray>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 TXmlModule* XmlModule = nullptr;
@@ -620,14 +622,16 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     if (!section)
         return std::nullopt;
 
+    // The contacts' clients are mostly the validation's: each name is read once.
+    QHash<std::pair<QString, QString>, QString> names;
     for (pugi::xml_node list : section.children("clients"))
         ForEachSavedClient(
             list, "client",
             [&](pugi::xml_node client, const QString& id, const QString& engagement) {
-                RestoreProjectChecks(client,
-                                     AddValidationClient(module, validation,
-                                                         ClientName(clients, id, engagement), id,
-                                                         engagement, false));
+                const QString name = ClientName(clients, id, engagement);
+                names.insert({id, engagement}, name);
+                RestoreProjectChecks(
+                    client, AddValidationClient(module, validation, name, id, engagement, false));
             });
     if (validationLoaded)
         validationLoaded();
@@ -635,9 +639,11 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
         ForEachSavedClient(
             list, "contact",
             [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
-                RestoreContactChecks(contact, AddContactClient(module, contacts,
-                                                               ClientName(clients, id, engagement),
-                                                               id, engagement, false));
+                const auto named = names.constFind({id, engagement});
+                const QString name =
+                    named != names.cend() ? *named : ClientName(clients, id, engagement);
+                RestoreContactChecks(
+                    contact, AddContactClient(module, contacts, name, id, engagement, false));
             });
     for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
         if (option.type() != pugi::node_element)

@@ -712,12 +712,14 @@ TEST_F(XmlModuleTest, ATaskIsCheckedByAnyElementOfItsProjectAndByNoOtherProject)
     }
 }
 
-TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
+// Each client with the name of its own key: the second engagement of C2 is not in the firm.
+TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreReadWithTheirNames) {
     WritePalmFile(QStringLiteral("<palmdata version=\"5.3\"><database user=\"E001\" path=\"%1\">"
                                  "<clients><client cid=\"C1\" engagement=\"E1\"/></clients>"
                                  "<contacts><contact cid=\"C1\" engagement=\"E1\"/></contacts>"
                                  "<clients><client cid=\"C2\" engagement=\"E1\"/></clients>"
-                                 "<contacts><contact cid=\"C3\" engagement=\"E1\"/></contacts>"
+                                 "<contacts><contact cid=\"C3\" engagement=\"E1\"/>"
+                                 "<contact cid=\"C2\" engagement=\"E2\"/></contacts>"
                                  "</database></palmdata>")
                       .arg(SectionPath())
                       .toUtf8());
@@ -725,11 +727,14 @@ TEST_F(XmlModuleTest, AllClientAndContactListsOfTheSectionAreRead) {
     QStringList validationClients, contactClients;
     for (TCheckTreeNode* client = NodeAt(validation, {0, 0}); client;
          client = client->NextSibling())
-        validationClients << client->Key1();
+        validationClients << client->Text();
     for (TCheckTreeNode* client = NodeAt(contacts, {3}); client; client = client->NextSibling())
-        contactClients << client->Key1();
-    EXPECT_EQ(validationClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
-    EXPECT_EQ(contactClients, (QStringList{QStringLiteral("C1"), QStringLiteral("C3")}));
+        contactClients << client->Text();
+    EXPECT_EQ(validationClients,
+              (QStringList{QStringLiteral("C1 - E1 Acme"), QStringLiteral("C2 - E1 Baker")}));
+    EXPECT_EQ(contactClients,
+              (QStringList{QStringLiteral("C1 - E1 Acme"), QStringLiteral("C2 - E2 "),
+                           QStringLiteral("C3 - E1 Crane")}));
 }
 
 TEST_F(XmlModuleTest, LoadingReadsOneSnapshotOfTheFirm) {
