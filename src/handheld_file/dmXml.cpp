@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QVarLengthArray>
@@ -24,7 +23,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 TXmlModule* XmlModule = nullptr;
@@ -622,16 +620,14 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
     if (!section)
         return std::nullopt;
 
-    // The contacts' clients are mostly the validation's: each name is read once.
-    QHash<std::pair<QString, QString>, QString> names;
     for (pugi::xml_node list : section.children("clients"))
         ForEachSavedClient(
             list, "client",
             [&](pugi::xml_node client, const QString& id, const QString& engagement) {
-                const QString name = ClientName(clients, id, engagement);
-                names.insert({id, engagement}, name);
-                RestoreProjectChecks(
-                    client, AddValidationClient(module, validation, name, id, engagement, false));
+                RestoreProjectChecks(client,
+                                     AddValidationClient(module, validation,
+                                                         ClientName(clients, id, engagement), id,
+                                                         engagement, false));
             });
     if (validationLoaded)
         validationLoaded();
@@ -639,11 +635,9 @@ TXmlModule::LoadSelection(TCorvaModule& module, const QString& databaseFolder,
         ForEachSavedClient(
             list, "contact",
             [&](pugi::xml_node contact, const QString& id, const QString& engagement) {
-                const auto named = names.constFind({id, engagement});
-                const QString name =
-                    named != names.cend() ? *named : ClientName(clients, id, engagement);
-                RestoreContactChecks(
-                    contact, AddContactClient(module, contacts, name, id, engagement, false));
+                RestoreContactChecks(contact, AddContactClient(module, contacts,
+                                                               ClientName(clients, id, engagement),
+                                                               id, engagement, false));
             });
     for (pugi::xml_node option : section.child("settings").child("contacts").children()) {
         if (option.type() != pugi::node_element)
