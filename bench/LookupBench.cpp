@@ -45,7 +45,8 @@ QString MiddleKey(TAdsTable& clients) {
         .left(3);
 }
 
-// Each iteration types one letter and deletes it again: two searches.
+// Each iteration types one letter and deletes it again: two searches, each of which moves the
+// list farther than a page on this firm.
 void FindInClientLookup(benchmark::State& state) {
     const TConnectedModule module(BenchFirmFolder(static_cast<int>(state.range(0))));
     TfrmClientLookup lookup(*module);
