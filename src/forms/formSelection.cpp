@@ -143,9 +143,22 @@ void TfrmSelection::LoadStoredSelection() {
         // The validation tree is whole before the contacts are read: it is ordered and counted
         // aside meanwhile.
         std::optional<TWorkAside> validationWork;
-        unreadable = xml_.LoadSelection(
-            module_, module_.AdsConn.DatabaseFolder(), validation, contacts, contactOptions,
-            [&] { validationWork.emplace([this] { validationTab_->OrderAndCountLoaded(); }); });
+        try {
+            unreadable = xml_.LoadSelection(
+                module_, module_.AdsConn.DatabaseFolder(), validation, contacts, contactOptions,
+                [&] { validationWork.emplace([this] { validationTab_->OrderAndCountLoaded(); }); });
+        } catch (...) {
+            // The reading's error is the one told. The work aside is still waited for with the
+            // event loop served, as a large tree takes a while to sort; an error of its own
+            // would come second and is not told.
+            if (validationWork) {
+                try {
+                    validationWork->Wait(module_.AdsConn.Reading());
+                } catch (...) {
+                }
+            }
+            throw;
+        }
         if (validationWork)
             validationWork->Wait(module_.AdsConn.Reading());
         // The contacts are counted aside while the validation tree is shown.
